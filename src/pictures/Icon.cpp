@@ -1,0 +1,199 @@
+// The program icon: three cherries on joined stalks with two leaves, in the 16 standard colours.
+#include "pictures/Pictures.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <functional>
+
+namespace pictures {
+namespace {
+
+constexpr int kSize = 32;
+
+// Indices into the colour table: the 16 standard colours, then the transparent entry.
+enum Colour : uchar {
+    kBlack = 0,
+    kMaroon = 1,
+    kGreen = 2,
+    kOlive = 3,
+    kNavy = 4,
+    kPurple = 5,
+    kTeal = 6,
+    kSilver = 7,
+    kGray = 8,
+    kRed = 9,
+    kLime = 10,
+    kYellow = 11,
+    kBlue = 12,
+    kFuchsia = 13,
+    kAqua = 14,
+    kWhite = 15,
+    kClear = 16,
+};
+
+const QList<QRgb>& ColourTable() {
+    static const QList<QRgb> table = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255),
+        qRgba(0, 0, 0, 0),
+    };
+    return table;
+}
+
+using Canvas = std::array<std::array<uchar, kSize>, kSize>;
+
+// A shape given by a signed distance-like measure at a pixel centre: inside where it is <= 0.
+// Pixels within one pixel outside the shape become its black outline, drawn under the fill,
+// so each later shape is outlined over the earlier ones.
+using Measure = std::function<double(double x, double y)>;
+using Paint = std::function<uchar(double x, double y)>;
+
+void DrawOutlined(Canvas& canvas, const Measure& measure, const Paint& paint) {
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const double d = measure(x + 0.5, y + 0.5);
+            if (d <= 0.0) {
+                canvas[y][x] = paint(x + 0.5, y + 0.5);
+            } else if (d <= 1.0) {
+                canvas[y][x] = kBlack;
+            }
+        }
+    }
+}
+
+// Distance from (x, y) to the quadratic curve a-b-c, by sampling it.
+double CurveDistance(double x, double y, QPointF a, QPointF b, QPointF c) {
+    double best = 1e9;
+    constexpr int kSteps = 64;
+    for (int i = 0; i <= kSteps; ++i) {
+        const double t = double(i) / kSteps;
+        const QPointF p = a * ((1 - t) * (1 - t)) + b * (2 * t * (1 - t)) + c * (t * t);
+        best = std::min(best, std::hypot(x - p.x(), y - p.y()));
+    }
+    return best;
+}
+
+struct Cherry {
+    QPointF centre;
+    double radius;
+};
+
+// A red ball lit from the upper left: white gleam ringed with fuchsia, maroon shadow side,
+// and a navy glint of reflected light at the lower right rim.
+uchar CherryColour(const Cherry& c, double x, double y) {
+    const double dx = (x - c.centre.x()) / c.radius;
+    const double dy = (y - c.centre.y()) / c.radius;
+    const double gleam = std::hypot(dx + 0.42, dy + 0.42);
+    if (gleam < 0.2) {
+        return kWhite;
+    }
+    if (gleam < 0.38) {
+        return kFuchsia;
+    }
+    const double r = std::hypot(dx, dy);
+    if (r > 0.7 && dx + dy > 0.95) {
+        return dx - dy > 0.5 && r > 0.82 ? kNavy : kMaroon;
+    }
+    return kRed;
+}
+
+struct Leaf {
+    QPointF base;
+    QPointF tip;
+    double halfWidth;
+};
+
+// Position of (x, y) along a leaf (0 at the base, 1 at the tip) and across it, in pixels.
+std::pair<double, double> LeafFrame(const Leaf& leaf, double x, double y) {
+    const QPointF axis = leaf.tip - leaf.base;
+    const double length = std::hypot(axis.x(), axis.y());
+    const double ux = axis.x() / length;
+    const double uy = axis.y() / length;
+    const double along = ((x - leaf.base.x()) * ux + (y - leaf.base.y()) * uy) / length;
+    const double across = -(x - leaf.base.x()) * uy + (y - leaf.base.y()) * ux;
+    return {along, across};
+}
+
+double LeafMeasure(const Leaf& leaf, double x, double y) {
+    const auto [along, across] = LeafFrame(leaf, x, y);
+    if (along < 0.0 || along > 1.0) {
+        const double end = along < 0.0 ? -along : along - 1.0;
+        const QPointF axis = leaf.tip - leaf.base;
+        return end * std::hypot(axis.x(), axis.y()) + std::abs(across);
+    }
+    return std::abs(across) - leaf.halfWidth * std::sin(3.14159265 * along);
+}
+
+} // namespace
+
+QImage DrawIcon() {
+    Canvas canvas;
+    for (auto& row : canvas) {
+        row.fill(kClear);
+    }
+
+    const Leaf leaves[] = {
+        {{16.5, 5.0}, {4.0, 3.5}, 3.6},
+        {{17.5, 5.0}, {29.0, 8.5}, 3.4},
+    };
+    for (const Leaf& leaf : leaves) {
+        DrawOutlined(
+            canvas, [&](double x, double y) { return LeafMeasure(leaf, x, y); },
+            [&](double x, double y) {
+                // Lime upper half, green lower half, a green vein along the middle.
+                const auto [along, across] = LeafFrame(leaf, x, y);
+                const bool upper = (leaf.tip.x() < leaf.base.x()) ? across > 0 : across < 0;
+                return (std::abs(across) < 0.55 && along < 0.85) || !upper ? kGreen : kLime;
+            });
+    }
+
+    const Cherry cherries[] = {
+        {{8.0, 22.0}, 5.6},
+        {{24.0, 21.5}, 5.6},
+        {{15.5, 25.5}, 5.8},
+    };
+    const QPointF joint(17.0, 5.5);
+    const QPointF bends[] = {{10.0, 9.0}, {23.0, 9.0}, {15.0, 13.0}};
+    for (int i = 0; i < 3; ++i) {
+        const QPointF top = cherries[i].centre - QPointF(0.0, cherries[i].radius - 1.0);
+        DrawOutlined(
+            canvas,
+            [&](double x, double y) { return CurveDistance(x, y, joint, bends[i], top) - 0.7; },
+            [](double, double) { return kGreen; });
+    }
+    for (const Cherry& cherry : cherries) {
+        DrawOutlined(
+            canvas,
+            [&](double x, double y) {
+                return std::hypot(x - cherry.centre.x(), y - cherry.centre.y()) - cherry.radius;
+            },
+            [&](double x, double y) { return CherryColour(cherry, x, y); });
+    }
+
+    // Close the outline: any clear pixel beside a coloured one becomes black.
+    const Canvas drawn = canvas;
+    const auto coloured = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < kSize && y < kSize && drawn[y][x] != kClear &&
+               drawn[y][x] != kBlack;
+    };
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            if (drawn[y][x] == kClear && (coloured(x - 1, y) || coloured(x + 1, y) ||
+                                          coloured(x, y - 1) || coloured(x, y + 1))) {
+                canvas[y][x] = kBlack;
+            }
+        }
+    }
+
+    QImage image(kSize, kSize, QImage::Format_Indexed8);
+    image.setColorTable(ColourTable());
+    for (int y = 0; y < kSize; ++y) {
+        std::copy(canvas[y].begin(), canvas[y].end(), image.scanLine(y));
+    }
+    return image;
+}
+
+} // namespace pictures

@@ -1,0 +1,539 @@
+// Tests of the game's pictures: drawn images, embedded resources and the files in assets/.
+#include "pictures/Pictures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr QRgb kMagenta = qRgb(255, 0, 255);
+constexpr QRgb kYellow = qRgb(255, 255, 0);
+
+// A pinkish colour that would show as a fringe on white: red and blue both well above green.
+bool IsMagentaTint(QRgb c) {
+    return qRed(c) - qGreen(c) >= 40 && qBlue(c) - qGreen(c) >= 40;
+}
+
+bool IsNearWhite(QRgb c) {
+    return qRed(c) >= 235 && qGreen(c) >= 235 && qBlue(c) >= 235;
+}
+
+int Brightness(QRgb c) {
+    return qRed(c) + qGreen(c) + qBlue(c);
+}
+
+// Largest channel difference between two colours.
+int Distance(QRgb a, QRgb b) {
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                     std::abs(qBlue(a) - qBlue(b))});
+}
+
+QRgb Lerp(QRgb a, QRgb b, double t) {
+    const auto mix = [t](int x, int y) { return int(std::lround(x + (y - x) * t)); };
+    return qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
+}
+
+// Number of magenta pixels that cannot be reached from the border through magenta pixels.
+int EnclosedMagenta(const QImage& image) {
+    const int w = image.width();
+    const int h = image.height();
+    std::vector<char> seen(size_t(w) * h, 0);
+    std::vector<QPoint> todo;
+    const auto push = [&](int x, int y) {
+        if (x >= 0 && y >= 0 && x < w && y < h && !seen[size_t(y) * w + x] &&
+            image.pixel(x, y) == kMagenta) {
+            seen[size_t(y) * w + x] = 1;
+            todo.push_back({x, y});
+        }
+    };
+    for (int x = 0; x < w; ++x) {
+        push(x, 0);
+        push(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        push(0, y);
+        push(w - 1, y);
+    }
+    while (!todo.empty()) {
+        const QPoint p = todo.back();
+        todo.pop_back();
+        push(p.x() + 1, p.y());
+        push(p.x() - 1, p.y());
+        push(p.x(), p.y() + 1);
+        push(p.x(), p.y() - 1);
+    }
+    int enclosed = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            enclosed += image.pixel(x, y) == kMagenta && !seen[size_t(y) * w + x];
+        }
+    }
+    return enclosed;
+}
+
+// Copies `picture` pixel for pixel to `at` on `canvas`; when `keyed`, pixels of its
+// bottom-left colour are left out, as the game draws its transparent hats.
+void Paste(QImage& canvas, const QImage& picture, QPoint at, bool keyed) {
+    const QRgb key = picture.pixel(0, picture.height() - 1);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (!(keyed && c == key) && canvas.rect().contains(at + QPoint(x, y))) {
+                canvas.setPixel(at + QPoint(x, y), c);
+            }
+        }
+    }
+}
+
+QImage FromAssets(const char* name) {
+    return QImage(QDir(ASSETS_DIR).filePath(name));
+}
+
+QImage Embedded(const char* name) {
+    return QImage(QStringLiteral(":/pictures/") + name);
+}
+
+// Adds rows "drawn", "embedded" and their @2x twins (when `twoX`) with picture and scale.
+void AddPictureRows(const std::function<QImage(int)>& draw, const char* name, bool twoX) {
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("drawn") << draw(1) << 1;
+    QTest::newRow("embedded") << Embedded(name) << 1;
+    if (twoX) {
+        const QString doubled = QString::fromLatin1(name).replace(".png", "@2x.png");
+        QTest::newRow("drawn@2x") << draw(2) << 2;
+        QTest::newRow("embedded@2x") << QImage(":/pictures/" + doubled) << 2;
+    }
+}
+
+} // namespace
+
+class TestPictures : public QObject {
+    Q_OBJECT
+
+private slots:
+    void coin_data() { AddPictureRows(pictures::DrawCoin, "coin.png", true); }
+    void coin();
+    void hat_data() { AddPictureRows(pictures::DrawHat, "hat.png", true); }
+    void hat();
+    void hatLayout_data() { AddPictureRows(pictures::DrawHat, "hat.png", true); }
+    void hatLayout();
+    void startButton_data() { AddPictureRows(pictures::DrawStartButton, "start.png", true); }
+    void startButton();
+    void icon_data();
+    void icon();
+    void loweredHatHidesCoin_data();
+    void loweredHatHidesCoin();
+    void overlappingHatsShowNoPink();
+    void filesMatchDrawing_data();
+    void filesMatchDrawing();
+    void toolRewritesTheSameFiles();
+};
+
+void TestPictures::coin() {
+    QFETCH(QImage, picture);
+    QFETCH(int, scale);
+    QCOMPARE(picture.size(), QSize(80 * scale, 80 * scale));
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+
+    const double centre = (80 * scale - 1) / 2.0;
+    int specks = 0;
+    int deep = 0;
+    int bright = 0;
+    long sum[3] = {0, 0, 0};
+    int inner = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            const double r = std::hypot(x - centre, y - centre) / scale;
+            if (r > 40.5) {
+                QVERIFY2(IsNearWhite(c), qPrintable(QString("ground at %1,%2").arg(x).arg(y)));
+                specks += c != qRgb(255, 255, 255);
+            } else if (r < 37.5) {
+                // Gold throughout: red over green over blue, within the relief's range.
+                QVERIFY2(qRed(c) >= qGreen(c) && qGreen(c) > qBlue(c) && qRed(c) >= 85 &&
+                             qGreen(c) <= 215 && qBlue(c) <= 140,
+                         qPrintable(QString("gold at %1,%2").arg(x).arg(y)));
+                deep += Distance(c, qRgb(90, 40, 8)) <= 30;
+                bright += Distance(c, qRgb(255, 207, 132)) <= 20;
+                sum[0] += qRed(c);
+                sum[1] += qGreen(c);
+                sum[2] += qBlue(c);
+                ++inner;
+            }
+        }
+    }
+    QVERIFY(specks >= 3);
+    QVERIFY(deep > 0);
+    QVERIFY(bright > 0);
+    const QRgb mean = qRgb(int(sum[0] / inner), int(sum[1] / inner), int(sum[2] / inner));
+    QVERIFY2(Distance(mean, qRgb(214, 158, 74)) <= 30, qPrintable(QString::number(mean, 16)));
+
+    // The disc touches the middle of each edge, softened there rather than cut off.
+    for (const QPoint p : {QPoint(40, 0), QPoint(0, 40), QPoint(40, 79), QPoint(79, 39)}) {
+        const QRgb c = picture.pixel(p * scale);
+        QVERIFY2(Brightness(c) < 3 * 255 && qBlue(c) > 120, qPrintable(QString::number(c, 16)));
+    }
+}
+
+void TestPictures::hat() {
+    QFETCH(QImage, picture);
+    QFETCH(int, scale);
+    QCOMPARE(picture.size(), QSize(174 * scale, 94 * scale));
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+    const int w = picture.width();
+    const int h = picture.height();
+
+    // The key colour frames the hat: top rows, left columns and the four corners.
+    QCOMPARE(picture.pixel(0, h - 1), kMagenta);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(w - 1, h - 1)}) {
+        QCOMPARE(picture.pixel(corner), kMagenta);
+    }
+    for (int x = 0; x < w; ++x) {
+        for (int y = 0; y < scale; ++y) {
+            QCOMPARE(picture.pixel(x, y), kMagenta);
+        }
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < scale; ++x) {
+            QCOMPARE(picture.pixel(x, y), kMagenta);
+        }
+    }
+    QCOMPARE(EnclosedMagenta(picture), 0);
+
+    int outline = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            if (c == kMagenta) {
+                continue;
+            }
+            QVERIFY2(!IsMagentaTint(c), qPrintable(QString("tint at %1,%2").arg(x).arg(y)));
+            // Every hat pixel next to the background is part of the pale outline.
+            const bool edge = picture.pixel(x - 1, y) == kMagenta ||
+                              picture.pixel(x + 1, y) == kMagenta ||
+                              picture.pixel(x, y - 1) == kMagenta ||
+                              (y + 1 < h && picture.pixel(x, y + 1) == kMagenta);
+            if (edge) {
+                QVERIFY2(IsNearWhite(c), qPrintable(QString("outline at %1,%2").arg(x).arg(y)));
+                ++outline;
+            }
+            // Solid wherever a lowered coin's disc could show.
+        }
+    }
+    QVERIFY(outline > 300 * scale);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const double r = std::hypot((x + 0.5) / scale - 87.0, (y + 0.5) / scale - 49.0);
+            if (r <= 42.0) {
+                QVERIFY2(picture.pixel(x, y) != kMagenta,
+                         qPrintable(QString("hole at %1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+}
+
+void TestPictures::hatLayout() {
+    QFETCH(QImage, picture);
+    QFETCH(int, scale);
+    // Design pixel (x, y), sampled at the middle of its block in a scaled picture.
+    const auto at = [&](int x, int y) {
+        return picture.pixel(x * scale + scale / 2, y * scale + scale / 2);
+    };
+    // Pale bluish white, unlike the grey body and the neutral outline.
+    const auto isBand = [](QRgb c) {
+        return qRed(c) >= 140 && qBlue(c) - qRed(c) >= 14 && qBlue(c) > qGreen(c);
+    };
+
+    // The band is lowest in the middle of the front, rows 66 to 76, and rises to both sides.
+    const auto bandRows = [&](int x) {
+        int top = -1;
+        int bottom = -1;
+        for (int y = 0; y < 94; ++y) {
+            if (isBand(at(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        return std::pair(top, bottom);
+    };
+    const auto [midTop, midBottom] = bandRows(88);
+    QCOMPARE(midTop, 66);
+    QCOMPARE(midBottom, 76);
+    for (const int x : {40, 60, 115, 135}) {
+        const auto [top, bottom] = bandRows(x);
+        QVERIFY2(top < midTop && bottom < midBottom && bottom - top + 1 >= 11 &&
+                     bottom - top + 1 <= 13,
+                 qPrintable(QString("band at column %1: %2..%3").arg(x).arg(top).arg(bottom)));
+    }
+    QVERIFY(!isBand(at(30, bandRows(40).first + 5)));
+    QVERIFY(!isBand(at(146, bandRows(135).first + 5)));
+
+    // Brim: turned up at the far left, running under the band, pointed at the right edge.
+    QVERIFY(at(1, 48) != kMagenta && at(1, 53) != kMagenta);
+    for (int y = 78; y <= 92; ++y) {
+        QVERIFY(at(88, y) != kMagenta && !isBand(at(88, y)));
+    }
+    std::vector<int> tipRows;
+    for (int y = 0; y < 94; ++y) {
+        if (at(173, y) != kMagenta) {
+            tipRows.push_back(y);
+        }
+    }
+    QVERIFY(!tipRows.empty());
+    QVERIFY(tipRows.front() >= 82 && tipRows.back() <= 85);
+
+    // Above the brim's upturn only the crown is drawn, never wider than columns 36 to 141.
+    for (int y = 4; y <= 44; ++y) {
+        for (int x = 0; x < 174; ++x) {
+            if (at(x, y) != kMagenta) {
+                QVERIFY2(x >= 36 && x <= 141, qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+
+    // Charcoal body with mid-grey lit parts.
+    int charcoal = 0;
+    int lit = 0;
+    for (int y = 0; y < 94; ++y) {
+        for (int x = 0; x < 174; ++x) {
+            charcoal += Distance(at(x, y), qRgb(48, 54, 57)) <= 12;
+            lit += Distance(at(x, y), qRgb(108, 115, 122)) <= 12;
+        }
+    }
+    QVERIFY2(charcoal > 1500, qPrintable(QString::number(charcoal)));
+    QVERIFY2(lit > 300, qPrintable(QString::number(lit)));
+}
+
+void TestPictures::startButton() {
+    QFETCH(QImage, picture);
+    QFETCH(int, scale);
+    QCOMPARE(picture.size(), QSize(128 * scale, 29 * scale));
+    QCOMPARE(picture.format(), QImage::Format_RGB32);
+
+    // Every output pixel of a design pixel's block has that design pixel's colour.
+    const auto at = [&](int x, int y) {
+        const QRgb c = picture.pixel(x * scale, y * scale);
+        for (int dy = 0; dy < scale; ++dy) {
+            for (int dx = 0; dx < scale; ++dx) {
+                if (picture.pixel(x * scale + dx, y * scale + dy) != c) {
+                    return qRgb(1, 2, 3);
+                }
+            }
+        }
+        return c;
+    };
+
+    for (int x = 0; x < 128; ++x) {
+        QCOMPARE(at(x, 0), qRgb(255, 227, 231));
+        QCOMPARE(at(x, 28), qRgb(255, 227, 231));
+    }
+    for (int x = 1; x < 127; ++x) {
+        QCOMPARE(at(x, 1), qRgb(222, 113, 115));
+        QCOMPARE(at(x, 27), qRgb(148, 32, 33));
+    }
+    for (int y = 2; y <= 26; ++y) {
+        const QRgb expected = Lerp(qRgb(173, 36, 33), qRgb(222, 134, 132), (y - 2) / 24.0);
+        for (const int x : {1, 20, 100, 126}) {
+            QVERIFY2(Distance(at(x, y), expected) <= 1, qPrintable(QString::number(y)));
+        }
+    }
+    for (int y = 1; y <= 27; ++y) {
+        QVERIFY(Brightness(at(0, y)) > Brightness(at(1, y)));
+        QVERIFY(Brightness(at(127, y)) < Brightness(at(126, y)));
+    }
+
+    // Unsmoothed yellow lettering filling exactly columns 40..88 and rows 10..20.
+    QRect box;
+    for (int y = 0; y < 29; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            const QRgb c = at(x, y);
+            if (c == kYellow) {
+                box |= QRect(x, y, 1, 1);
+            } else if (y >= 2 && y <= 26 && x >= 1 && x <= 126) {
+                QVERIFY2(qGreen(c) < 140, qPrintable(QString("%1,%2").arg(x).arg(y)));
+            }
+        }
+    }
+    QCOMPARE(box, QRect(QPoint(40, 10), QPoint(88, 20)));
+
+    // Across the stems' middle every yellow run is one stem, two design pixels wide.
+    std::vector<int> runs;
+    for (int x = 0; x < 128; ++x) {
+        if (at(x, 17) == kYellow) {
+            if (x == 0 || at(x - 1, 17) != kYellow) {
+                runs.push_back(0);
+            }
+            ++runs.back();
+        }
+    }
+    QCOMPARE(runs, std::vector<int>(6, 2));
+}
+
+void TestPictures::icon_data() {
+    QTest::addColumn<QImage>("picture");
+    QTest::newRow("drawn") << pictures::DrawIcon();
+    QTest::newRow("embedded") << Embedded("icon.png");
+}
+
+void TestPictures::icon() {
+    QFETCH(QImage, picture);
+    QCOMPARE(picture.size(), QSize(32, 32));
+    const QList<QRgb> standard = {
+        qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
+        qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
+        qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
+        qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
+    if (QTest::currentDataTag() == QByteArray("drawn")) {
+        QCOMPARE(picture.format(), QImage::Format_Indexed8);
+        QCOMPARE(picture.colorTable(), standard + QList<QRgb>{qRgba(0, 0, 0, 0)});
+    }
+
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    QSet<QRgb> used;
+    int red = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            const QRgb c = argb.pixel(x, y);
+            if (qAlpha(c) == 0) {
+                continue;
+            }
+            QVERIFY2(qAlpha(c) == 255 && standard.contains(c), qPrintable(QString::number(c, 16)));
+            used.insert(c);
+            red += c == qRgb(255, 0, 0);
+            // Outlined in black wherever the drawing meets the transparent surround.
+            const auto clear = [&](int xx, int yy) {
+                return xx < 0 || yy < 0 || xx >= 32 || yy >= 32 || qAlpha(argb.pixel(xx, yy)) == 0;
+            };
+            if (clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1)) {
+                QCOMPARE(c, qRgb(0, 0, 0));
+            }
+        }
+    }
+    const QSet<QRgb> expected = {qRgb(0, 0, 0),     qRgb(128, 0, 0),    qRgb(0, 128, 0),
+                                 qRgb(0, 0, 128),   qRgb(255, 0, 0),    qRgb(0, 255, 0),
+                                 qRgb(255, 0, 255), qRgb(255, 255, 255)};
+    QCOMPARE(used, expected);
+    QVERIFY(red > 120);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)}) {
+        QCOMPARE(qAlpha(argb.pixel(corner)), 0);
+    }
+}
+
+void TestPictures::loweredHatHidesCoin_data() {
+    QTest::addColumn<QImage>("hat");
+    QTest::addColumn<QImage>("coin");
+    QTest::addColumn<int>("scale");
+    QTest::newRow("drawn") << pictures::DrawHat() << pictures::DrawCoin() << 1;
+    QTest::newRow("embedded") << Embedded("hat.png") << Embedded("coin.png") << 1;
+    QTest::newRow("drawn@2x") << pictures::DrawHat(2) << pictures::DrawCoin(2) << 2;
+}
+
+void TestPictures::loweredHatHidesCoin() {
+    QFETCH(QImage, hat);
+    QFETCH(QImage, coin);
+    QFETCH(int, scale);
+    // The board with each coin under its lowered hat, as the shuffle shows it.
+    const QPoint coins[] = {{78, 166}, {280, 130}, {480, 170}};
+    const QPoint hats[] = {{31, 157}, {233, 121}, {433, 161}};
+    QImage board(656 * scale, 347 * scale, QImage::Format_RGB32);
+    board.fill(Qt::white);
+    for (const QPoint at : coins) {
+        Paste(board, coin, at * scale, false);
+    }
+    for (const QPoint at : hats) {
+        Paste(board, hat, at * scale, true);
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        for (int y = 0; y < coin.height(); ++y) {
+            for (int x = 0; x < coin.width(); ++x) {
+                const QPoint p = coins[i] * scale + QPoint(x, y);
+                const QRgb seen = board.pixel(p);
+                const QRgb hatPixel = hat.pixel(p - hats[i] * scale);
+                // Either the hat shows here, or only the coin square's near-white ground does.
+                QVERIFY2(seen == hatPixel || IsNearWhite(coin.pixel(x, y)),
+                         qPrintable(QString("coin %1 shows at %2,%3").arg(i).arg(x).arg(y)));
+            }
+        }
+    }
+    for (int y = 0; y < board.height(); ++y) {
+        for (int x = 0; x < board.width(); ++x) {
+            QVERIFY(!IsMagentaTint(board.pixel(x, y)) && board.pixel(x, y) != kMagenta);
+        }
+    }
+}
+
+void TestPictures::overlappingHatsShowNoPink() {
+    // Two hats crossing during a swap: the upper one's outline is the only edge drawn.
+    const QImage hat = pictures::DrawHat();
+    QImage board(400, 160, QImage::Format_RGB32);
+    board.fill(Qt::white);
+    Paste(board, hat, {10, 20}, true);
+    Paste(board, hat, {90, 40}, true);
+    for (int y = 0; y < board.height(); ++y) {
+        for (int x = 0; x < board.width(); ++x) {
+            QVERIFY(!IsMagentaTint(board.pixel(x, y)));
+        }
+    }
+    QCOMPARE(board.pixel(90 + 100, 40 + 70), hat.pixel(100, 70));
+}
+
+void TestPictures::filesMatchDrawing_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("drawn");
+    QTest::newRow("coin") << "coin.png" << pictures::DrawCoin();
+    QTest::newRow("hat") << "hat.png" << pictures::DrawHat();
+    QTest::newRow("start") << "start.png" << pictures::DrawStartButton();
+    QTest::newRow("icon") << "icon.png" << pictures::DrawIcon();
+    QTest::newRow("coin@2x") << "coin@2x.png" << pictures::DrawCoin(2);
+    QTest::newRow("hat@2x") << "hat@2x.png" << pictures::DrawHat(2);
+    QTest::newRow("start@2x") << "start@2x.png" << pictures::DrawStartButton(2);
+}
+
+void TestPictures::filesMatchDrawing() {
+    QFETCH(QString, name);
+    QFETCH(QImage, drawn);
+    const QImage expected = drawn.convertToFormat(QImage::Format_ARGB32);
+    const QImage file = FromAssets(qPrintable(name));
+    const QImage embedded = Embedded(qPrintable(name));
+    QVERIFY(!file.isNull());
+    QCOMPARE(file.convertToFormat(QImage::Format_ARGB32), expected);
+    QCOMPARE(embedded.convertToFormat(QImage::Format_ARGB32), expected);
+}
+
+void TestPictures::toolRewritesTheSameFiles() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    QVERIFY(first.isValid() && second.isValid());
+    for (const QTemporaryDir* dir : {&first, &second}) {
+        QProcess tool;
+        tool.start(DRAWPICTURES, {dir->path()});
+        QVERIFY(tool.waitForFinished(60000));
+        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tool.exitCode(), 0);
+    }
+    const QStringList names = QDir(ASSETS_DIR).entryList({"*.png"}, QDir::Files);
+    QCOMPARE(QDir(first.path()).entryList({"*.png"}, QDir::Files), names);
+    QCOMPARE(names.size(), 7);
+    for (const QString& name : names) {
+        QFile a(first.filePath(name));
+        QFile b(second.filePath(name));
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        QCOMPARE(a.readAll(), b.readAll());
+        QCOMPARE(QImage(first.filePath(name)).convertToFormat(QImage::Format_ARGB32),
+                 FromAssets(qPrintable(name)).convertToFormat(QImage::Format_ARGB32));
+    }
+}
+
+QTEST_MAIN(TestPictures)
+#include "test_pictures.moc"
