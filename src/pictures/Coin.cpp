@@ -107,16 +107,10 @@ void PaintText(QPainter& p, std::u16string_view text, double x, double top) {
     }
 }
 
-QPolygonF Mirror(const QPolygonF& polygon) {
-    QPolygonF mirrored;
-    for (const QPointF& point : polygon) {
-        mirrored << QPointF(2.0 * kCentre - point.x(), point.y());
-    }
-    return mirrored;
-}
-
-void SetLevel(QPainter& p, int level) {
-    p.setPen(Qt::NoPen);
+// Fills with the given height; with `edged`, a groove runs around the shape to part it from
+// whatever it overlaps.
+void SetLevel(QPainter& p, int level, bool edged = false) {
+    p.setPen(edged ? QPen(QColor(70, 70, 70), 0.9) : QPen(Qt::NoPen));
     p.setBrush(QColor(level, level, level));
 }
 
@@ -127,62 +121,84 @@ void SetGroove(QPainter& p, int level, double width) {
 
 // One half of the eagle (its left side); the right half is its mirror image.
 void PaintEagleHalf(QPainter& p, bool mirrored) {
-    const auto flip = [mirrored](const QPolygonF& poly) { return mirrored ? Mirror(poly) : poly; };
     const auto at = [mirrored](double x, double y) {
         return QPointF(mirrored ? 2.0 * kCentre - x : x, y);
     };
+    const auto flip = [&](const QPolygonF& poly) {
+        QPolygonF out;
+        for (const QPointF& point : poly) {
+            out << at(point.x(), point.y());
+        }
+        return out;
+    };
 
-    // Raised wing with feathers fanning down from the shoulder.
-    SetLevel(p, 120);
-    p.drawPolygon(flip(QPolygonF{{37, 33},
-                                 {33, 27},
-                                 {26, 21.5},
-                                 {19.5, 16.5},
-                                 {16.5, 19},
-                                 {14.5, 25},
-                                 {14, 31},
-                                 {15.5, 37},
-                                 {19, 42},
-                                 {24.5, 45},
-                                 {31, 44.5},
-                                 {36, 42}}));
-    SetGroove(p, 60, 0.8);
-    for (const QPointF end : {QPointF(16.5, 23), QPointF(15.5, 30), QPointF(17, 36.5),
-                              QPointF(20.5, 41.5), QPointF(26.5, 44.5)}) {
-        p.drawLine(at(33.5, 35.5), at(end.x(), end.y()));
+    // Raised wing: long feathers hanging from the wing's arm, each parted from the next by a
+    // groove, drawn from the tip inwards so that inner feathers overlap outer ones.
+    const QPointF roots[] = {{19.5, 19.5}, {22.5, 22.5}, {26, 25.5}, {29.5, 28.5}, {33, 31.5}};
+    const QPointF ends[] = {{14, 26.5}, {14.5, 33.5}, {17.5, 39.5}, {22.5, 43.5}, {29, 45}};
+    for (int i = 0; i < 5; ++i) {
+        SetGroove(p, 60, 4.4);
+        p.drawLine(at(roots[i].x(), roots[i].y()), at(ends[i].x(), ends[i].y()));
+        SetGroove(p, i % 2 == 0 ? 150 : 135, 3.0);
+        p.drawLine(at(roots[i].x(), roots[i].y()), at(ends[i].x(), ends[i].y()));
     }
-    SetGroove(p, 90, 0.7);
-    p.drawLine(at(35, 30), at(21, 22));
+    SetLevel(p, 165, true);
+    p.drawPolygon(flip(QPolygonF{{37.5, 35},
+                                 {34.5, 28.5},
+                                 {27.5, 22.5},
+                                 {21, 17.8},
+                                 {18.5, 18},
+                                 {18.8, 21.5},
+                                 {24, 26.5},
+                                 {30.5, 32},
+                                 {35, 37.5}}));
+    SetGroove(p, 120, 0.6);
+    p.drawLine(at(21, 20), at(34.5, 32.5));
 
     // Neck and head with an open beak looking outwards, and a small crown on the head.
-    p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(170, 170, 170), 3.4, Qt::SolidLine, Qt::RoundCap));
-    QPainterPath neck(at(38.5, 32));
-    neck.quadTo(at(35, 25), at(32, 22));
+    QPainterPath neck(at(38.5, 33));
+    neck.cubicTo(at(37, 28), at(33, 26), at(30.5, 22));
+    SetGroove(p, 70, 5.0);
     p.drawPath(neck);
-    SetLevel(p, 175);
-    p.drawEllipse(at(31, 20.5), 3.2, 3.0);
-    p.drawPolygon(flip(QPolygonF{{28.5, 19.2}, {24.5, 20.6}, {28.2, 22.6}}));
-    SetLevel(p, 120);
-    p.drawEllipse(at(30.2, 19.8), 0.6, 0.6);
-    SetLevel(p, 190);
-    p.drawPolygon(flip(QPolygonF{
-        {29, 17.8}, {29.2, 15.4}, {30.2, 16.5}, {31, 15}, {31.8, 16.5}, {32.8, 15.4}, {33, 17.8}}));
+    SetGroove(p, 180, 3.4);
+    p.drawPath(neck);
+    const QPolygonF beak =
+        flip(QPolygonF{{27, 18.7}, {22.3, 19.8}, {24.8, 20.8}, {22.8, 22.2}, {27, 22.6}});
+    SetLevel(p, 195, true);
+    p.drawPolygon(beak);
+    p.drawEllipse(at(29.8, 20.3), 3.5, 3.1);
+    SetLevel(p, 195);
+    p.drawPolygon(beak);
+    SetLevel(p, 110);
+    p.drawEllipse(at(29.2, 19.6), 0.7, 0.7);
+    SetLevel(p, 215, true);
+    p.drawPolygon(flip(QPolygonF{{27.8, 17.6},
+                                 {27.6, 14.6},
+                                 {28.8, 15.9},
+                                 {30, 13.9},
+                                 {31.2, 15.9},
+                                 {32.4, 14.6},
+                                 {32.2, 17.6}}));
 
-    // Leg and claw, holding a sceptre (left) or an orb (right).
-    SetGroove(p, 160, 1.6);
-    p.drawLine(at(37, 46), at(31.5, 50));
+    // Leg with its claw, holding a sceptre (left) or an orb (right).
+    SetGroove(p, 165, 1.9);
+    p.drawLine(at(36.8, 46), at(31.8, 50.2));
+    SetGroove(p, 165, 0.9);
+    p.drawLine(at(31.8, 50.2), at(29.6, 52.2));
+    p.drawLine(at(31.8, 50.2), at(31.2, 53));
     if (mirrored) {
-        SetLevel(p, 185);
-        p.drawEllipse(at(30, 51.5), 2.8, 2.8);
-        SetGroove(p, 185, 1.0);
-        p.drawLine(at(30, 48.5), at(30, 46));
-        p.drawLine(at(29, 47), at(31, 47));
-    } else {
-        SetGroove(p, 185, 1.3);
-        p.drawLine(at(26, 57), at(33, 44));
         SetLevel(p, 190);
-        p.drawEllipse(at(33.3, 43.2), 1.3, 1.3);
+        p.drawEllipse(at(29.5, 52), 2.9, 2.9);
+        SetGroove(p, 110, 0.6);
+        p.drawLine(at(26.8, 51.6), at(32.2, 51.6));
+        SetGroove(p, 200, 0.9);
+        p.drawLine(at(29.5, 49.2), at(29.5, 46.6));
+        p.drawLine(at(28.4, 47.6), at(30.6, 47.6));
+    } else {
+        SetGroove(p, 190, 1.3);
+        p.drawLine(at(25.5, 57), at(33.5, 43));
+        SetLevel(p, 200);
+        p.drawEllipse(at(33.8, 42.3), 1.4, 1.4);
     }
 }
 
@@ -197,67 +213,92 @@ QImage PaintRelief(int scale) {
     PaintEagleHalf(p, false);
     PaintEagleHalf(p, true);
 
-    // Body, breast shield and tail.
-    SetLevel(p, 165);
-    p.drawEllipse(QPointF(kCentre, 39.5), 5.2, 9.0);
+    // Tail fan, body and breast shield.
     SetLevel(p, 150);
-    p.drawPolygon(QPolygonF{{37, 46}, {43, 46}, {47, 55.5}, {40, 57.5}, {33, 55.5}});
+    p.drawPolygon(QPolygonF{{36.5, 45}, {43.5, 45}, {46.5, 55}, {40, 57}, {33.5, 55}});
     SetGroove(p, 95, 0.7);
-    for (const double x : {35.5, 40.0, 44.5}) {
+    for (const double x : {36.5, 40.0, 43.5}) {
         p.drawLine(QPointF(40, 48), QPointF(x, 56.5));
     }
-    SetLevel(p, 205);
+    SetLevel(p, 175, true);
+    p.drawEllipse(QPointF(kCentre, 38.5), 5.6, 9.5);
+    SetLevel(p, 215, true);
     QPainterPath shield;
-    shield.moveTo(37, 35.5);
-    shield.lineTo(43, 35.5);
-    shield.lineTo(43, 40.5);
-    shield.quadTo(43, 43.5, 40, 44.5);
-    shield.quadTo(37, 43.5, 37, 40.5);
+    shield.moveTo(36.8, 34.5);
+    shield.lineTo(43.2, 34.5);
+    shield.lineTo(43.2, 39.8);
+    shield.quadTo(43.2, 43.2, 40, 44.2);
+    shield.quadTo(36.8, 43.2, 36.8, 39.8);
     shield.closeSubpath();
     p.drawPath(shield);
     SetLevel(p, 150);
-    p.drawEllipse(QPointF(40, 39.7), 1.4, 2.0);
+    p.drawEllipse(QPointF(40, 39.2), 1.5, 2.2);
 
-    // The great crown above the heads, with a cross and two ribbons.
-    SetGroove(p, 150, 0.9);
-    p.drawLine(QPointF(35.5, 18), QPointF(31.5, 24.5));
-    p.drawLine(QPointF(44.5, 18), QPointF(48.5, 24.5));
-    SetLevel(p, 200);
+    // The great crown above the heads, with a cross.
+    SetLevel(p, 210, true);
     QPainterPath crown;
-    crown.moveTo(34.5, 17.8);
-    crown.lineTo(34.5, 14);
-    crown.cubicTo(34.5, 10.5, 38, 10, 40, 9.8);
-    crown.cubicTo(42, 10, 45.5, 10.5, 45.5, 14);
-    crown.lineTo(45.5, 17.8);
+    crown.moveTo(35.3, 17.8);
+    crown.lineTo(35.3, 14.5);
+    crown.cubicTo(35.3, 11, 38, 10.5, 40, 10.3);
+    crown.cubicTo(42, 10.5, 44.7, 11, 44.7, 14.5);
+    crown.lineTo(44.7, 17.8);
     crown.closeSubpath();
     p.drawPath(crown);
-    SetGroove(p, 130, 0.6);
-    p.drawLine(QPointF(40, 10.5), QPointF(40, 16));
-    p.drawLine(QPointF(34.8, 15.4), QPointF(45.2, 15.4));
-    SetGroove(p, 215, 1.0);
-    p.drawLine(QPointF(40, 6.7), QPointF(40, 9.6));
-    p.drawLine(QPointF(38.7, 7.8), QPointF(41.3, 7.8));
+    SetGroove(p, 130, 0.7);
+    p.drawLine(QPointF(40, 11), QPointF(40, 16));
+    p.drawLine(QPointF(35.6, 16.2), QPointF(44.4, 16.2));
+    SetGroove(p, 220, 1.0);
+    p.drawLine(QPointF(40, 7.8), QPointF(40, 10.2));
+    p.drawLine(QPointF(38.8, 8.8), QPointF(41.2, 8.8));
 
     // Legend along the lower rim and the date under the tail.
-    SetLevel(p, 170);
+    SetLevel(p, 175);
     PaintArcText(p, u"ЦАРСТВО БЪЛГАРИЯ", 30.5);
-    PaintText(p, u"1912", kCentre, 58.8);
+    PaintText(p, u"1912", kCentre, 58.5);
     p.end();
     return relief;
 }
 
-// Heights of the relief in 0..1, with the rim and its ring of beads added, smoothed a little.
-std::vector<double> Heights(int scale) {
+// A square grid of values, n x n, read with clamping at its edges.
+struct Grid {
+    int n;
+    std::vector<double> v;
+    double at(int x, int y) const {
+        return v[static_cast<size_t>(std::clamp(y, 0, n - 1)) * n + std::clamp(x, 0, n - 1)];
+    }
+};
+
+// Smooths a grid with `passes` rounds of a small separable blur sized to the scale.
+Grid Blurred(Grid g, int scale, int passes) {
+    Grid tmp = g;
+    for (int pass = 0; pass < 2 * passes; ++pass) {
+        const int sx = pass % 2 == 0 ? 1 : 0;
+        const int sy = 1 - sx;
+        for (int y = 0; y < g.n; ++y) {
+            for (int x = 0; x < g.n; ++x) {
+                double sum = 0.0;
+                for (int k = -scale; k <= scale; ++k) {
+                    sum += g.at(x + k * sx, y + k * sy) * (k == 0 ? 2.0 : 1.0);
+                }
+                tmp.v[static_cast<size_t>(y) * g.n + x] = sum / (2.0 * scale + 2.0);
+            }
+        }
+        std::swap(g.v, tmp.v);
+    }
+    return g;
+}
+
+// Heights of the face in 0..1: the painted relief, the rim and its ring of beads.
+Grid Heights(int scale) {
     const QImage relief = PaintRelief(scale);
-    const int n = kSize * scale;
-    std::vector<double> h(static_cast<size_t>(n) * n);
-    for (int y = 0; y < n; ++y) {
+    Grid h{kSize * scale, std::vector<double>(static_cast<size_t>(kSize * kSize * scale * scale))};
+    for (int y = 0; y < h.n; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(relief.constScanLine(y));
-        for (int x = 0; x < n; ++x) {
+        for (int x = 0; x < h.n; ++x) {
             const double dx = (x + 0.5) / scale - kCentre;
             const double dy = (y + 0.5) / scale - kCentre;
             const double r = std::hypot(dx, dy);
-            double height = qRed(line[x]) / 255.0 * 0.55;
+            double height = qRed(line[x]) / 255.0 * 0.6;
             // A flat-topped rim rising from the field between radius 35.5 and 37.
             height = std::max(height, std::clamp((r - 35.5) / 1.5, 0.0, 1.0) * 0.9);
             // Beads: 60 small domes on a circle just inside the rim.
@@ -265,44 +306,22 @@ std::vector<double> Heights(int scale) {
             const double a = std::round(std::atan2(dy, dx) / step) * step;
             const double bead = std::hypot(dx - 34.0 * std::cos(a), dy - 34.0 * std::sin(a));
             height = std::max(height, std::max(0.0, 1.0 - bead / 1.1) * 0.6);
-            h[static_cast<size_t>(y) * n + x] = height;
+            h.v[static_cast<size_t>(y) * h.n + x] = height;
         }
     }
-    // Two passes of a 3-tap blur per scale step soften the relief into rounded edges.
-    std::vector<double> tmp(h.size());
-    const auto blur = [&](int sx, int sy) {
-        for (int y = 0; y < n; ++y) {
-            for (int x = 0; x < n; ++x) {
-                const auto get = [&](int xx, int yy) {
-                    xx = std::clamp(xx, 0, n - 1);
-                    yy = std::clamp(yy, 0, n - 1);
-                    return h[static_cast<size_t>(yy) * n + xx];
-                };
-                double sum = 0.0;
-                for (int k = -scale; k <= scale; ++k) {
-                    sum += get(x + k * sx, y + k * sy) * (k == 0 ? 2.0 : 1.0);
-                }
-                tmp[static_cast<size_t>(y) * n + x] = sum / (2.0 * scale + 2.0);
-            }
-        }
-        h.swap(tmp);
-    };
-    blur(1, 0);
-    blur(0, 1);
     return h;
 }
 
 } // namespace
 
 QImage DrawCoin(int scale) {
-    const int n = kSize * scale;
-    const std::vector<double> h = Heights(scale);
-    const auto height = [&](int x, int y) {
-        return h[static_cast<size_t>(std::clamp(y, 0, n - 1)) * n + std::clamp(x, 0, n - 1)];
-    };
+    const Grid sharp = Heights(scale);
+    const Grid h = Blurred(sharp, scale, 1);
+    const Grid wide = Blurred(sharp, scale, 4);
+    const int n = h.n;
     // Light from the upper left, fairly low, so the relief throws clear highlights and shades.
     const double lx = -0.55, ly = -0.6, lz = 0.58;
-    const double relief = 5.5;
+    const double relief = 7.0;
 
     QImage image(n, n, QImage::Format_RGB32);
     for (int y = 0; y < n; ++y) {
@@ -321,14 +340,17 @@ QImage DrawCoin(int scale) {
                 line[x] = ground;
                 continue;
             }
-            const double gx = (height(x + 1, y) - height(x - 1, y)) * scale / 2.0 * relief;
-            const double gy = (height(x, y + 1) - height(x, y - 1)) * scale / 2.0 * relief;
+            const double gx = (h.at(x + 1, y) - h.at(x - 1, y)) * scale / 2.0 * relief;
+            const double gy = (h.at(x, y + 1) - h.at(x, y - 1)) * scale / 2.0 * relief;
             const double norm = std::sqrt(gx * gx + gy * gy + 1.0);
             double light = (-gx * lx - gy * ly + lz) / norm - lz;
             // A broad sheen across the face: brighter towards the upper left.
-            light += 0.12 * ((kCentre - px) + (kCentre - py)) / kRadius;
-            const QRgb gold = light >= 0.0 ? raster::Mix(kGold, kBright, std::min(1.0, light * 1.6))
-                                           : raster::Mix(kGold, kDeep, std::min(1.0, -light * 1.3));
+            light += 0.1 * ((kCentre - px) + (kCentre - py)) / kRadius;
+            // Raised parts are polished a shade lighter; the field darkens at their feet.
+            light += 0.25 * std::min(1.0, h.at(x, y) / 0.35) - 0.08;
+            light -= 2.2 * std::max(0.0, wide.at(x, y) - h.at(x, y));
+            const QRgb gold = light >= 0.0 ? raster::Mix(kGold, kBright, std::min(1.0, light * 1.5))
+                                           : raster::Mix(kGold, kDeep, std::min(1.0, -light * 1.2));
             line[x] = raster::Mix(ground, gold, cover);
         }
     }
