@@ -251,7 +251,7 @@ void TestPictures::hatLayout() {
     };
     // Pale bluish white, unlike the grey body and the neutral outline.
     const auto isBand = [](QRgb c) {
-        return qRed(c) >= 140 && qBlue(c) - qRed(c) >= 14 && qBlue(c) > qGreen(c);
+        return qRed(c) >= 155 && qBlue(c) - qRed(c) >= 14 && qBlue(c) > qGreen(c);
     };
 
     // The band is lowest in the middle of the front, rows 66 to 76, and rises to both sides.

@@ -5,6 +5,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -123,23 +124,60 @@ void PaintShading(QPainter& p) {
     p.setBrush(curl);
     p.drawPath(CurlPath(false));
 
+    // A lit lip along the brim's front edge and along the top of the upturned side.
+    p.save();
+    p.setClipPath(BrimPath());
+    p.setBrush(Qt::NoBrush);
+    QPainterPath lip(QPointF(35, 87.5));
+    lip.cubicTo(60, 95.5, 108, 95.5, 134, 90.5);
+    lip.cubicTo(150, 87.5, 163, 85.5, 173.9, 83.8);
+    p.setPen(QPen(QColor(raster::Mix(kCharcoal, kLit, 0.8)), 1.4));
+    p.drawPath(lip.translated(0, -2.2));
+    QPainterPath rim(QPointF(38, 56));
+    rim.cubicTo(27, 49, 13, 44, 1.2, 46.5);
+    p.setPen(QPen(QColor(raster::Mix(kCharcoal, kLit, 0.9)), 1.6));
+    p.drawPath(rim.translated(0.5, 2.0));
+    p.restore();
+
     // Crown: a rounded body lit from the left, split by the front crease.
     QLinearGradient crown(QPointF(36, 0), QPointF(142, 0));
     crown.setColorAt(0.0, QColor(kCharcoal));
     crown.setColorAt(0.15, QColor(kLit));
-    crown.setColorAt(0.30, QColor(raster::Mix(kLit, kCharcoal, 0.35)));
-    crown.setColorAt(0.45, QColor(kDark));
-    crown.setColorAt(0.50, QColor(raster::Mix(kCharcoal, kLit, 0.6)));
-    crown.setColorAt(0.62, QColor(kCharcoal));
+    crown.setColorAt(0.30, QColor(raster::Mix(kLit, kCharcoal, 0.3)));
+    crown.setColorAt(0.46, QColor(raster::Mix(kLit, kCharcoal, 0.75)));
+    crown.setColorAt(0.55, QColor(raster::Mix(kCharcoal, kLit, 0.45)));
+    crown.setColorAt(0.72, QColor(kCharcoal));
     crown.setColorAt(1.0, QColor(kDark));
     p.setBrush(crown);
     p.drawPath(CrownPath());
 
-    // The pinch dents either side of the crease near the top.
-    p.setBrush(QColor(raster::Mix(kDark, kCharcoal, 0.4)));
-    p.drawEllipse(QPointF(77, 20), 6, 10);
-    p.setBrush(QColor(raster::Mix(kCharcoal, kLit, 0.3)));
-    p.drawEllipse(QPointF(97, 20), 5, 10);
+    // The front crease: a soft groove from the dip in the top down the crown, its right lip
+    // catching the light, and a pinch dent in shadow and one in light on either side.
+    QRadialGradient shadowDent(QPointF(78, 24), 11);
+    shadowDent.setColorAt(0.0, QColor(20, 23, 25, 170));
+    shadowDent.setColorAt(1.0, QColor(20, 23, 25, 0));
+    p.setBrush(shadowDent);
+    p.drawEllipse(QPointF(78, 24), 8, 13);
+    QRadialGradient litDent(QPointF(96, 22), 11);
+    litDent.setColorAt(0.0, QColor(130, 137, 144, 150));
+    litDent.setColorAt(1.0, QColor(130, 137, 144, 0));
+    p.setBrush(litDent);
+    p.drawEllipse(QPointF(96, 22), 7, 12);
+
+    QPainterPath crease(QPointF(87, 6.5));
+    crease.cubicTo(84.5, 20, 84.5, 36, 86.5, 54);
+    QLinearGradient fade(QPointF(0, 6), QPointF(0, 56));
+    fade.setColorAt(0.0, QColor(16, 18, 20, 230));
+    fade.setColorAt(1.0, QColor(16, 18, 20, 0));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QBrush(fade), 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(crease);
+    QLinearGradient glint(QPointF(0, 6), QPointF(0, 56));
+    glint.setColorAt(0.0, QColor(140, 148, 156, 220));
+    glint.setColorAt(1.0, QColor(140, 148, 156, 0));
+    p.setPen(QPen(QBrush(glint), 1.1, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(crease.translated(1.8, 0.5));
+    p.setPen(Qt::NoPen);
 
     QLinearGradient band(QPointF(35, 0), QPointF(141, 0));
     band.setColorAt(0.0, QColor(raster::Mix(kBand, qRgb(150, 160, 172), 0.4)));

@@ -94,8 +94,8 @@ uchar CherryColour(const Cherry& c, double x, double y) {
         return kFuchsia;
     }
     const double r = std::hypot(dx, dy);
-    if (r > 0.7 && dx + dy > 0.95) {
-        return dx - dy > 0.5 && r > 0.82 ? kNavy : kMaroon;
+    if (r > 0.55 && dx + dy > 0.7) {
+        return std::abs(dx - dy) < 0.35 && r > 0.78 ? kNavy : kMaroon;
     }
     return kRed;
 }
