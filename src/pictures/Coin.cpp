@@ -299,8 +299,10 @@ Grid Heights(int scale) {
             const double dy = (y + 0.5) / scale - kCentre;
             const double r = std::hypot(dx, dy);
             double height = qRed(line[x]) / 255.0 * 0.6;
-            // A flat-topped rim rising from the field between radius 35.5 and 37.
-            height = std::max(height, std::clamp((r - 35.5) / 1.5, 0.0, 1.0) * 0.9);
+            // A rim rising from the field between radius 35.5 and 37, rounded off at the edge.
+            const double rim = std::clamp((r - 35.5) / 1.5, 0.0, 1.0) -
+                               0.4 * std::clamp((r - 38.0) / 1.5, 0.0, 1.0);
+            height = std::max(height, rim * 0.9);
             // Beads: 60 small domes on a circle just inside the rim.
             const double step = 6.283185307 / 60.0;
             const double a = std::round(std::atan2(dy, dx) / step) * step;
