@@ -1,0 +1,116 @@
+// The Qt side of a form: painting in drawing order, click routing, closing and centring.
+#include "classic/FormWidget.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+namespace classic {
+
+namespace {
+
+// The client pixel under the pointer: the one whose square holds the (maybe fractional) point.
+QPoint PixelAt(const QMouseEvent* event) {
+    const QPointF p = event->position();
+    return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
+}
+
+} // namespace
+
+FormWidget::FormWidget(TForm& form)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint),
+      form_(form) {
+    // Every pixel of the client area is painted here, so Qt need not clear it first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void FormWidget::paintEvent(QPaintEvent* event) {
+    ++paintCount_;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRegion& region = event->region();
+    painter.fillRect(region.boundingRect(), QColor::fromRgb(form_.Color()));
+    for (const TImage* control : form_.Controls()) {
+        const QRect rect(control->Left(), control->Top(), control->Width(), control->Height());
+        if (control->Visible() && region.intersects(rect)) {
+            painter.drawPixmap(rect.topLeft(), control->picture_->drawn);
+        }
+    }
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const QPoint at = PixelAt(event);
+        pressed_ = form_.ControlAt(at.x(), at.y());
+    }
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    TImage* const target = std::exchange(pressed_, nullptr);
+    const QPoint at = PixelAt(event);
+    if (target != nullptr && target->Visible() && target->Contains(at.x(), at.y()) &&
+        target->OnClick) {
+        target->OnClick();
+    }
+}
+
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double-click is no press of its own: its release clicks nothing.
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = nullptr;
+    }
+}
+
+void FormWidget::closeEvent(QCloseEvent* event) {
+    // The window stays on screen and working; the form decides what closing means.
+    event->ignore();
+    form_.HandleClose();
+}
+
+void FormWidget::CentreOnScreen() {
+    const QScreen* const screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    const QSize outer = frameGeometry().size();
+    move(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+         area.y() + std::max(0, (area.height() - outer.height()) / 2));
+}
+
+void FormWidget::CentreOnceFramed() {
+    // The window manager adds its frame some time after the window is shown; until then the
+    // outer rectangle is the client area, so centre again once the frame is known.
+    centrePending_ = frameGeometry().size() == size();
+    if (!centrePending_) {
+        CentreOnScreen();
+    }
+}
+
+void FormWidget::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (centrePending_ && frameGeometry().size() != size()) {
+        centrePending_ = false;
+        CentreOnScreen();
+    }
+}
+
+void FormWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (centrePending_ && frameGeometry().size() != size()) {
+        centrePending_ = false;
+        CentreOnScreen();
+    }
+}
+
+} // namespace classic

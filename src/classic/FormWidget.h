@@ -1,0 +1,48 @@
+// The Qt side of a form: the top-level widget that paints the controls and routes the mouse.
+// Internal to the classic layer (and its tests); the game never includes it.
+#pragma once
+
+#include "classic/Form.h"
+
+#include <QPixmap>
+#include <QWidget>
+
+namespace classic {
+
+// What a picture control shows: the picture as loaded, and as drawn (key colour cut out).
+struct TImage::Picture {
+    QImage original;
+    QPixmap drawn;
+};
+
+// The window of a TForm. It paints the ground and then each visible control in creation order
+// (only inside the region that needs it), and turns mouse input into controls' OnClick.
+class FormWidget final : public QWidget {
+public:
+    explicit FormWidget(TForm& form);
+
+    // How many times the window has been painted; lets tests see that repaints happen.
+    int PaintCount() const { return paintCount_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TForm;
+
+    void CentreOnScreen();
+    void CentreOnceFramed();
+
+    TForm& form_;
+    TImage* pressed_ = nullptr;
+    bool centrePending_ = false;
+    int paintCount_ = 0;
+};
+
+} // namespace classic

@@ -1,0 +1,121 @@
+// Picture control: geometry, visibility, the picture and its key-colour cut-out.
+#include "classic/Image.h"
+
+#include "classic/FormWidget.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+namespace classic {
+
+namespace {
+
+// The embedded picture `name`, at twice the resolution when the screens have more than one
+// device pixel per client pixel and such a rendering is embedded.
+QImage LoadEmbedded(std::string_view name) {
+    const QString path =
+        QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), name.size());
+    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
+        const qsizetype dot = path.lastIndexOf(u'.');
+        const QString sharp = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+        if (QFile::exists(sharp)) {
+            QImage image(sharp);
+            image.setDevicePixelRatio(2.0);
+            return image;
+        }
+    }
+    return QImage(path);
+}
+
+// The picture as it is drawn: with `transparent`, every pixel of exactly the bottom-left
+// pixel's colour is made fully transparent and every other pixel stays fully opaque.
+QPixmap Cut(const QImage& original, bool transparent) {
+    QImage keyed = original.convertToFormat(QImage::Format_ARGB32);
+    if (transparent && !keyed.isNull()) {
+        const QRgb key = keyed.pixel(0, keyed.height() - 1);
+        for (int y = 0; y < keyed.height(); ++y) {
+            auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+            for (int x = 0; x < keyed.width(); ++x) {
+                line[x] = line[x] == key ? 0 : line[x];
+            }
+        }
+    }
+    QPixmap drawn = QPixmap::fromImage(keyed);
+    drawn.setDevicePixelRatio(original.devicePixelRatio());
+    return drawn;
+}
+
+} // namespace
+
+TImage::TImage(TForm& owner) : owner_(owner), picture_(std::make_unique<Picture>()) {
+    owner_.Adopt(*this);
+}
+
+TImage::~TImage() {
+    Invalidate();
+    owner_.Release(*this);
+}
+
+void TImage::SetLeft(int left) {
+    MoveTo(left, top_);
+}
+
+void TImage::SetTop(int top) {
+    MoveTo(left_, top);
+}
+
+void TImage::MoveTo(int left, int top) {
+    if (left == left_ && top == top_) {
+        return;
+    }
+    Invalidate();
+    left_ = left;
+    top_ = top;
+    Invalidate();
+}
+
+void TImage::SetVisible(bool visible) {
+    if (visible == visible_) {
+        return;
+    }
+    visible_ = visible;
+    owner_.InvalidateRect(left_, top_, width_, height_);
+}
+
+void TImage::SetTransparent(bool transparent) {
+    if (transparent == transparent_) {
+        return;
+    }
+    transparent_ = transparent;
+    picture_->drawn = Cut(picture_->original, transparent_);
+    Invalidate();
+}
+
+bool TImage::LoadPicture(std::string_view name) {
+    QImage image = LoadEmbedded(name);
+    if (image.isNull()) {
+        return false;
+    }
+    Invalidate();
+    const QSize size = image.deviceIndependentSize().toSize();
+    picture_->original = std::move(image);
+    picture_->drawn = Cut(picture_->original, transparent_);
+    width_ = size.width();
+    height_ = size.height();
+    Invalidate();
+    return true;
+}
+
+bool TImage::Contains(int x, int y) const {
+    return x >= left_ && x < left_ + width_ && y >= top_ && y < top_ + height_;
+}
+
+void TImage::Invalidate() const {
+    if (visible_) {
+        owner_.InvalidateRect(left_, top_, width_, height_);
+    }
+}
+
+} // namespace classic

@@ -1,0 +1,377 @@
+// Tests of the form/picture layer: hit-testing, clicks, drawing order, repaints, the form's
+// window, closing, the event processing, the sleep and the random source.
+#include "RunInApplication.h"
+#include "classic/Application.h"
+#include "classic/Form.h"
+#include "classic/FormWidget.h"
+#include "classic/Image.h"
+#include "classic/Random.h"
+#include "classic/Sleep.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMetaObject>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <array>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+using classic::TForm;
+using classic::TImage;
+
+namespace {
+
+// A shown form with a coin (opaque, 80 x 80) at (100, 100), a hat (key-colour transparent,
+// 174 x 94, exact magenta in its corners) at (150, 120) over it, and a Start button
+// (128 x 29) hidden at (120, 110): the hat is drawn over the coin, the button over both.
+struct Scene {
+    TForm form;
+    TImage coin{form};
+    TImage hat{form};
+    TImage button{form};
+    std::array<int, 3> clicks{};
+
+    Scene() {
+        form.SetCaption("Scene");
+        form.SetClientSize(400, 300);
+        const std::array<TImage*, 3> controls{&coin, &hat, &button};
+        const std::array<const char*, 3> pictures{"coin.png", "hat.png", "start.png"};
+        const std::array<QPoint, 3> places{QPoint(100, 100), QPoint(150, 120), QPoint(120, 110)};
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            controls[i]->LoadPicture(pictures[i]);
+            controls[i]->SetLeft(places[i].x());
+            controls[i]->SetTop(places[i].y());
+            controls[i]->OnClick = [this, i] { ++clicks[i]; };
+        }
+        hat.SetTransparent(true);
+        button.SetVisible(false);
+        form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(Window()));
+    }
+    QWindow* Window() const { return form.Widget().windowHandle(); }
+    QImage Grab() const { return form.Widget().grab().toImage(); }
+};
+
+QRgb Ground() {
+    return qRgb(255, 255, 255);
+}
+
+} // namespace
+
+class ClassicTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void controlsTakeTheirPictureSize() {
+        Scene scene;
+        QCOMPARE(QSize(scene.coin.Width(), scene.coin.Height()), QSize(80, 80));
+        QCOMPARE(QSize(scene.hat.Width(), scene.hat.Height()), QSize(174, 94));
+        QCOMPARE(QSize(scene.button.Width(), scene.button.Height()), QSize(128, 29));
+        QVERIFY(!scene.coin.LoadPicture("no-such-picture.png"));
+        QCOMPARE(scene.coin.Width(), 80);
+    }
+
+    void hitTesting_data() {
+        QTest::addColumn<QPoint>("point");
+        QTest::addColumn<bool>("buttonShown");
+        QTest::addColumn<int>("expected"); // 0 coin, 1 hat, 2 button, -1 none
+        QTest::newRow("coin's top-left pixel is the coin") << QPoint(100, 100) << false << 0;
+        QTest::newRow("ground left of the coin") << QPoint(99, 100) << false << -1;
+        QTest::newRow("ground above the coin") << QPoint(100, 99) << false << -1;
+        QTest::newRow("hat's transparent top-left corner is the hat")
+            << QPoint(150, 120) << false << 1;
+        QTest::newRow("hat's last column and row") << QPoint(323, 213) << false << 1;
+        QTest::newRow("right edge excluded") << QPoint(324, 150) << false << -1;
+        QTest::newRow("bottom edge excluded") << QPoint(200, 214) << false << -1;
+        QTest::newRow("hidden button gives way to the coin") << QPoint(121, 111) << false << 0;
+        QTest::newRow("shown button is topmost") << QPoint(200, 130) << true << 2;
+        QTest::newRow("button's right edge excluded") << QPoint(248, 130) << true << 1;
+    }
+    void hitTesting() {
+        QFETCH(QPoint, point);
+        QFETCH(bool, buttonShown);
+        QFETCH(int, expected);
+        Scene scene;
+        scene.button.SetVisible(buttonShown);
+        const std::array<TImage*, 3> controls{&scene.coin, &scene.hat, &scene.button};
+        TImage* const hit = scene.form.ControlAt(point.x(), point.y());
+        QCOMPARE(hit, expected < 0 ? nullptr : controls[static_cast<std::size_t>(expected)]);
+        QTest::mouseClick(scene.Window(), Qt::LeftButton, {}, point);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(scene.clicks[static_cast<std::size_t>(i)], i == expected ? 1 : 0);
+        }
+    }
+
+    void clicksNeedPressAndReleaseOnTheSameControl_data() {
+        QTest::addColumn<QPoint>("press");
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<Qt::MouseButton>("button");
+        QTest::addColumn<int>("hatClicks");
+        QTest::newRow("press and release inside")
+            << QPoint(200, 150) << QPoint(300, 200) << Qt::LeftButton << 1;
+        QTest::newRow("release outside")
+            << QPoint(200, 150) << QPoint(390, 290) << Qt::LeftButton << 0;
+        QTest::newRow("press outside, release inside")
+            << QPoint(390, 290) << QPoint(200, 150) << Qt::LeftButton << 0;
+        QTest::newRow("press on the coin, release on the hat")
+            << QPoint(110, 110) << QPoint(200, 150) << Qt::LeftButton << 0;
+        QTest::newRow("right button")
+            << QPoint(200, 150) << QPoint(200, 150) << Qt::RightButton << 0;
+    }
+    void clicksNeedPressAndReleaseOnTheSameControl() {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, release);
+        QFETCH(Qt::MouseButton, button);
+        QFETCH(int, hatClicks);
+        Scene scene;
+        QTest::mousePress(scene.Window(), button, {}, press);
+        QTest::mouseMove(scene.Window(), release);
+        QTest::mouseRelease(scene.Window(), button, {}, release);
+        QCOMPARE(scene.clicks[1], hatClicks);
+        QCOMPARE(scene.clicks[0], 0);
+    }
+
+    void doubleClickIsOneClick() {
+        Scene scene;
+        QTest::mouseDClick(scene.Window(), Qt::LeftButton, {}, QPoint(200, 150));
+        QCOMPARE(scene.clicks[1], 1);
+    }
+
+    void drawsGroundThenControlsInCreationOrder() {
+        Scene scene;
+        const QImage coin(":/pictures/coin.png");
+        const QImage hat(":/pictures/hat.png");
+        const QImage button(":/pictures/start.png");
+        const QRgb key = hat.pixel(0, hat.height() - 1);
+        QCOMPARE(key, qRgb(255, 0, 255));
+        QCOMPARE(hat.pixel(0, 0), key);
+        const QPoint inner(86, 48); // an opaque hat pixel over the coin
+        QVERIFY(hat.pixel(inner) != key);
+
+        QImage shot = scene.Grab();
+        QCOMPARE(shot.pixel(10, 10), Ground());
+        QCOMPARE(shot.pixel(100, 100), coin.pixel(0, 0));
+        // The hat's key-coloured corner shows the coin beneath it; its opaque pixels cover it.
+        QCOMPARE(shot.pixel(150, 120), coin.pixel(50, 20));
+        QCOMPARE(shot.pixel(QPoint(150, 120) + inner), hat.pixel(inner));
+        // The key colour itself is never drawn.
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                QVERIFY(shot.pixel(x, y) != key);
+            }
+        }
+
+        scene.button.SetVisible(true);
+        shot = scene.Grab();
+        QCOMPARE(shot.pixel(150, 120), button.pixel(30, 10));
+        QCOMPARE(shot.pixel(200, 130), button.pixel(80, 20));
+
+        scene.button.SetVisible(false);
+        scene.hat.SetVisible(false);
+        shot = scene.Grab();
+        QCOMPARE(shot.pixel(QPoint(150, 120) + inner), Ground());
+        QCOMPARE(shot.pixel(160, 150), coin.pixel(60, 50));
+    }
+
+    void changesRepaintAtTheNextEventProcessing_data() {
+        QTest::addColumn<int>("change");
+        QTest::addColumn<bool>("repaints");
+        QTest::newRow("move a visible control") << 0 << true;
+        QTest::newRow("move a hidden control") << 1 << false;
+        QTest::newRow("hide a control") << 2 << true;
+        QTest::newRow("show a control") << 3 << true;
+        QTest::newRow("no change") << 4 << false;
+    }
+    void changesRepaintAtTheNextEventProcessing() {
+        QFETCH(int, change);
+        QFETCH(bool, repaints);
+        Scene scene;
+        classic::Application().ProcessMessages();
+        const int before = scene.form.Widget().PaintCount();
+        switch (change) {
+        case 0:
+            scene.hat.SetTop(scene.hat.Top() + 10);
+            break;
+        case 1:
+            scene.button.SetLeft(scene.button.Left() + 10);
+            break;
+        case 2:
+            scene.coin.SetVisible(false);
+            break;
+        case 3:
+            scene.button.SetVisible(true);
+            break;
+        default:
+            scene.hat.SetLeft(scene.hat.Left());
+            break;
+        }
+        QCOMPARE(scene.form.Widget().PaintCount(), before);
+        classic::Application().ProcessMessages();
+        QCOMPARE(scene.form.Widget().PaintCount() > before, repaints);
+    }
+
+    void formWindowIsFixedCentredAndPlain() {
+        TForm form;
+        form.SetCaption("Игра Зорбина");
+        form.SetClientSize(656, 347);
+        std::vector<bool> visibleDuringShow;
+        form.OnShow = [&] { visibleDuringShow.push_back(form.Showing()); };
+        form.Show();
+        form.Show();
+        QCOMPARE(visibleDuringShow, std::vector<bool>{false});
+        QVERIFY(QTest::qWaitForWindowExposed(form.Widget().windowHandle()));
+        auto& widget = form.Widget();
+        QCOMPARE(QString::fromStdString(form.Caption()), QStringLiteral("Игра Зорбина"));
+        QCOMPARE(widget.windowTitle(), QStringLiteral("Игра Зорбина"));
+        QCOMPARE(QSize(form.ClientWidth(), form.ClientHeight()), QSize(656, 347));
+        QCOMPARE(widget.minimumSize(), widget.maximumSize());
+        const Qt::WindowFlags flags = widget.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QCOMPARE(widget.windowType(), Qt::Window);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const QRect outer = widget.frameGeometry();
+        QVERIFY(outer.size() != widget.size()); // the offscreen platform adds a frame
+        QCOMPARE(outer.left() - screen.left(), (screen.width() - outer.width()) / 2);
+        QCOMPARE(outer.top() - screen.top(), (screen.height() - outer.height()) / 2);
+        QCOMPARE(widget.grab().toImage().pixel(5, 5), Ground());
+    }
+
+    void processMessagesHandlesWaitingEventsAndReturns() {
+        int handled = 0;
+        QObject target;
+        for (int i = 0; i < 3; ++i) {
+            QMetaObject::invokeMethod(
+                &target, [&] { ++handled; }, Qt::QueuedConnection);
+        }
+        classic::Application().ProcessMessages();
+        QCOMPARE(handled, 3);
+        classic::Application().ProcessMessages();
+        QCOMPARE(handled, 3);
+    }
+
+    void closingASecondaryFormHidesItAndLeavesTheApplication() {
+        Scene scene;
+        int closes = 0;
+        scene.form.OnClose = [&] { ++closes; };
+        scene.form.Close();
+        QCOMPARE(closes, 1);
+        QVERIFY(!scene.form.Showing());
+        QVERIFY(!classic::Application().Terminated());
+    }
+
+    void realSleepWaitsAtLeastItsTime() {
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < 5; ++i) {
+            classic::Sleep(1);
+        }
+        QVERIFY(timer.nsecsElapsed() >= 5'000'000);
+    }
+
+    void replacedSleepIsCalledInsteadAndRestored() {
+        std::vector<unsigned> calls;
+        {
+            const classic::ScopedSleep replaced([&](unsigned ms) { calls.push_back(ms); });
+            classic::Sleep(1);
+            classic::Sleep(300);
+            QCOMPARE(calls, (std::vector<unsigned>{1, 300}));
+        }
+        QVERIFY(!classic::SleepHook());
+        classic::Sleep(1);
+        QCOMPARE(calls.size(), std::size_t{2});
+    }
+
+    void randomDrawsAreUniformBelowTheBound_data() {
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<unsigned>("seed");
+        QTest::newRow("three slots") << 3 << 1u;
+        QTest::newRow("fifteen swap counts") << 15 << 86'399'999u;
+        QTest::newRow("one") << 1 << 7u;
+    }
+    void randomDrawsAreUniformBelowTheBound() {
+        QFETCH(int, bound);
+        QFETCH(unsigned, seed);
+        classic::MersenneSource source;
+        source.Seed(seed);
+        const int perValue = 2000;
+        std::vector<int> counts(static_cast<std::size_t>(bound));
+        for (int i = 0; i < perValue * bound; ++i) {
+            const int value = source.Below(bound);
+            QVERIFY(value >= 0 && value < bound);
+            ++counts[static_cast<std::size_t>(value)];
+        }
+        // Chi-square against the uniform distribution; 3 * (bound - 1) + 30 lies far in the tail
+        // (p < 1e-6 for these degrees of freedom), so a fair source practically never fails.
+        double chiSquare = 0;
+        for (const int count : counts) {
+            chiSquare += double(count - perValue) * (count - perValue) / perValue;
+        }
+        QVERIFY2(chiSquare < 3.0 * (bound - 1) + 30, qPrintable(QString::number(chiSquare)));
+    }
+
+    void sameSeedSameDraws() {
+        classic::MersenneSource a;
+        classic::MersenneSource b;
+        a.Seed(12345);
+        b.Seed(12345);
+        for (int i = 0; i < 100; ++i) {
+            QCOMPARE(a.Below(29), b.Below(29));
+        }
+    }
+
+    void randomizeSeedsWithTheTimeOfDayInMilliseconds() {
+        struct Recorder : classic::RandomSource {
+            std::vector<std::uint32_t> seeds;
+            void Seed(std::uint32_t seed) override { seeds.push_back(seed); }
+            int Below(int) override { return 0; }
+        } recorder;
+        const classic::ScopedRandomSource replaced(recorder);
+        const auto now = std::chrono::system_clock::now();
+        const auto day = std::chrono::floor<std::chrono::days>(now);
+        const auto expected =
+            std::chrono::duration_cast<std::chrono::milliseconds>(now - day).count();
+        classic::Randomize();
+        QCOMPARE(recorder.seeds.size(), std::size_t{1});
+        QVERIFY(recorder.seeds[0] < 86'400'000u);
+        // Within a second of the clock read here (or just past midnight).
+        const auto difference = static_cast<long long>(recorder.seeds[0]) - expected;
+        QVERIFY2((difference >= 0 && difference < 1000) || recorder.seeds[0] < 1000,
+                 qPrintable(QString::number(difference)));
+        QCOMPARE(classic::Random(0), 0);
+    }
+
+    // Last: the loop ends for good once the main form has been closed.
+    void closingTheMainFormEndsTheLoopAndKeepsTheWindow() {
+        TForm* main = nullptr;
+        classic::Application().CreateForm(main);
+        main->SetClientSize(200, 100);
+        int shows = 0;
+        int closes = 0;
+        bool visibleAfterClose = false;
+        main->OnShow = [&] { ++shows; };
+        main->OnClose = [&] { ++closes; };
+        QTimer::singleShot(0, [&] {
+            main->Close();
+            visibleAfterClose = main->Showing();
+            classic::Application().ProcessMessages(); // meeting the request only marks it
+        });
+        QCOMPARE(classic::Application().Run(), 0);
+        QCOMPARE(shows, 1);
+        QCOMPARE(closes, 1);
+        QVERIFY(visibleAfterClose);
+        QVERIFY(classic::Application().Terminated());
+    }
+};
+
+int main(int argc, char* argv[]) {
+    return RunInApplication<ClassicTest>(argc, argv);
+}
+
+#include "test_classic.moc"

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Real-window test: the game under Xvfb with openbox, driven by xdotool like a player.
+# Usage: test_window.sh PATH/TO/igra
+set -uo pipefail
+GAME=$1
+here=$(dirname "$0")
+# shellcheck source=session.sh
+source "$here/session.sh"
+work=$(mktemp -d)
+start_display
+
+# Client points of the board.
+coin_centres=(118,206 320,170 520,210)       # the three coins' middles
+home_hats=(118,100 320,64 520,104)           # hats at home (31,47) (233,11) (433,51), their middles
+lowered_hats=(118,210 320,174 520,214)       # hats lowered over the coins
+lifted_hats=(118,90 320,54 520,94)           # hats lifted, 10 pixels above home
+start_button=324,322
+
+echo "# the window as the window manager shows it"
+start_game || exit 1
+check "client area is 656x347" [ "$(client_size)" = 656x347 ]
+hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
+check "minimum size is 656x347" grep -q 'minimum size: 656 by 347' <<<"$hints"
+check "maximum size is 656x347" grep -q 'maximum size: 656 by 347' <<<"$hints"
+check "caption" grep -q '"Игра Зорбина"' <<<"$(xprop -id "$WIN" _NET_WM_NAME)"
+check "window class carries the title Igra" grep -q '"igra", "Igra"' <<<"$(xprop -id "$WIN" WM_CLASS)"
+check "icon is 32x32" grep -q 'Icon (32 x 32)' <<<"$(xprop -id "$WIN" _NET_WM_ICON)"
+check "normal window, not a dialog" grep -q '_NET_WM_WINDOW_TYPE_NORMAL' <<<"$(xprop -id "$WIN" _NET_WM_WINDOW_TYPE)"
+check "not transient for another window" grep -q 'not found' <<<"$(xprop -id "$WIN" WM_TRANSIENT_FOR)"
+read -r fl fr ft fb <<<"$(frame_extents)"
+read -r cx cy <<<"$(client_origin)"
+outer_w=$((656 + fl + fr))
+outer_h=$((347 + ft + fb))
+echo "frame extents: $fl $fr $ft $fb; client at $cx,$cy"
+check "frame's left edge centred" [ $((cx - fl)) -eq $(((SCREEN_W - outer_w) / 2)) ]
+check "frame's top edge centred" [ $((cy - ft)) -eq $(((SCREEN_H - outer_h) / 2)) ]
+xdotool windowsize "$WIN" 800 600
+sleep 0.3
+check "cannot be resized" [ "$(client_size)" = 656x347 ]
+
+echo "# the dealt board"
+shot "$work/dealt.png"
+mapfile -t p < <(pixels "$work/dealt.png" 5,5 650,340 "${coin_centres[@]}" "${home_hats[@]}" $start_button)
+check "white ground" is_white "${p[0]}"
+check "white ground in the far corner" is_white "${p[1]}"
+gold=0
+for i in 2 3 4; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
+for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
+check "Start button shown" is_red "${p[8]}"
+click_at 320 64 # a hat before the first Start: nothing happens
+sleep 0.3
+shot "$work/after-hat-click.png"
+check "board unchanged after a hat click" [ "$(pixels "$work/after-hat-click.png" "${home_hats[1]}" $start_button | tr '\n' ' ')" = "${p[6]} ${p[8]} " ]
+
+echo "# a whole turn"
+start=$(date +%s%N)
+click_at 324 322
+sleep 0.2
+click_at 320 174 # clicks during the shuffle are not remembered
+wait_still
+echo "shuffle took $((($(date +%s%N) - start) / 1000000)) ms (with one second of stillness)"
+shot "$work/shuffled.png"
+mapfile -t p < <(pixels "$work/shuffled.png" "${coin_centres[@]}" "${lowered_hats[@]}" $start_button)
+for i in 0 1 2; do check "no coin in view under lowered hat $((i + 1))" is_dark "${p[$i]}"; done
+for i in 3 4 5; do check "hat $((i - 2)) lowered" is_dark "${p[$i]}"; done
+check "Start hidden during the guess" is_white "${p[6]}"
+click_at 320 174 # guess the middle hat
+wait_still
+shot "$work/revealed.png"
+mapfile -t p < <(pixels "$work/revealed.png" "${coin_centres[@]}" "${lifted_hats[@]}" $start_button)
+gold=0
+for i in 0 1 2; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
+for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
+check "Start back after the reveal" is_red "${p[6]}"
+cp "$work"/*.png "${IGRA_SHOTS:-$work}/" 2>/dev/null
+
+# close_in_motion WHAT MIN_MS: closes the window with the close box while WHAT is under way;
+# the motion goes on on screen for at least MIN_MS, then the program ends with status 0.
+close_in_motion() {
+    local closed before elapsed
+    closed=$(date +%s%N)
+    wmctrl -i -c "$WIN"
+    before=$(digest)
+    sleep 0.15
+    check "window still on screen and moving after closing during $1" [ "$before" != "$(digest)" ]
+    wait_exit
+    elapsed=$((($(date +%s%N) - closed) / 1000000))
+    echo "ended $elapsed ms after the close"
+    check "$1 ran on for at least $2 ms after the close" [ "$elapsed" -ge "$2" ]
+    check "exit status 0 after closing during $1" [ "$EXIT_STATUS" = 0 ]
+}
+
+echo "# closing during a shuffle"
+click_at 324 322
+sleep 0.5
+close_in_motion "a shuffle" 1000 # at least 15 swaps: over 1.7 s of ticks in all
+
+echo "# closing during a reveal"
+start_game || exit 1
+click_at 324 322
+wait_still
+click_at 118 210
+sleep 0.3
+close_in_motion "a reveal" 400 # 998 ticks: over a second in all
+
+echo "# closing an idle window"
+start_game || exit 1
+wmctrl -i -c "$WIN"
+wait_exit
+check "exit status 0 after closing at rest" [ "$EXIT_STATUS" = 0 ]
+
+rm -rf "$work"
+echo "$passes passed, $failures failed"
+exit $((failures > 0))
