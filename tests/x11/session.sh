@@ -71,9 +71,23 @@ shot() {
     xwd -silent -id "$WIN" | convert xwd:- "$1"
 }
 
-# A digest of the client area, to see whether anything moved.
+# A digest of the client area, to see whether anything moved; prints nothing once the window
+# is gone.
 digest() {
-    xwd -silent -id "$WIN" 2>/dev/null | md5sum | cut -c1-32
+    local dump
+    dump=$(xwd -silent -id "$WIN" 2>/dev/null | base64 -w0) && [[ -n $dump ]] && md5sum <<<"$dump" | cut -c1-32
+}
+
+# Whether the picture changes within a second (the window is on screen and something moves).
+moving() {
+    local before now
+    before=$(digest) || return 1
+    for _ in $(seq 20); do
+        sleep 0.05
+        now=$(digest) || return 1
+        [[ $now != "$before" ]] && return 0
+    done
+    return 1
 }
 
 # Prints "r,g,b" for each client point "x,y" given, one a line.

@@ -79,12 +79,10 @@ cp "$work"/*.png "${IGRA_SHOTS:-$work}/" 2>/dev/null
 # close_in_motion WHAT MIN_MS: closes the window with the close box while WHAT is under way;
 # the motion goes on on screen for at least MIN_MS, then the program ends with status 0.
 close_in_motion() {
-    local closed before elapsed
+    local closed elapsed
     closed=$(date +%s%N)
     wmctrl -i -c "$WIN"
-    before=$(digest)
-    sleep 0.15
-    check "window still on screen and moving after closing during $1" [ "$before" != "$(digest)" ]
+    check "window still on screen and moving after closing during $1" moving
     wait_exit
     elapsed=$((($(date +%s%N) - closed) / 1000000))
     echo "ended $elapsed ms after the close"
@@ -102,8 +100,19 @@ start_game || exit 1
 click_at 324 322
 wait_still
 click_at 118 210
-sleep 0.3
-close_in_motion "a reveal" 400 # 998 ticks: over a second in all
+sleep 0.05
+close_in_motion "a reveal" 600 # 998 ticks: over a second in all
+
+echo "# sharp on a high-DPI screen: twice the pixels, drawn from the 2x pictures"
+QT_SCALE_FACTOR=2 start_game || exit 1
+check "client area is 1312x694 at scale 2" [ "$(client_size)" = 1312x694 ]
+shot "$work/scaled.png"
+# Hat 1 at home, (31, 47) in client pixels, is the 2x hat with its magenta left out, on white.
+convert "$here/../../assets/hat@2x.png" -fill white -opaque '#ff00ff' "$work/hat-on-white.png"
+different=$(compare -metric AE "$work/scaled.png[348x188+62+94]" "$work/hat-on-white.png" null: 2>&1)
+check "hat drawn pixel for pixel from its 2x picture ($different pixels differ)" [ "$different" = 0 ]
+wmctrl -i -c "$WIN"
+wait_exit
 
 echo "# closing an idle window"
 start_game || exit 1
