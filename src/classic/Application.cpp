@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +16,27 @@ namespace {
 
 TApplication* theApplication = nullptr;
 
-// Whether the window system can be reached: a platform chosen explicitly (environment or
-// -platform argument), or an X11 or Wayland display named in the environment.
-bool DisplayNamed(int argc, char** argv) {
+// Whether the display the program would open can be reached. A platform chosen explicitly
+// (environment or -platform argument) and a Wayland display are taken on trust; an X11 display
+// of this machine (":N") needs its server's socket, since Qt aborts when it cannot connect.
+bool DisplayReachable(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-platform") == 0) {
             return true;
         }
     }
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-           !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    const QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty()) {
+        return false;
+    }
+    static const QRegularExpression local(QStringLiteral(R"(^(?:unix)?:(\d+)(?:\.\d+)?$)"));
+    const QRegularExpressionMatch match = local.match(display);
+    return !match.hasMatch() ||
+           QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + match.captured(1));
 }
 
 } // namespace
@@ -36,7 +47,7 @@ struct TApplication::Connection {
 };
 
 TApplication::TApplication(int& argc, char** argv) {
-    if (!DisplayNamed(argc, argv)) {
+    if (!DisplayReachable(argc, argv)) {
         std::fputs("There is no display to open the window on: start the program from a desktop "
                    "session, or set DISPLAY to a running X server.\n",
                    stderr);

@@ -14,8 +14,9 @@ namespace classic {
 // connection to the windowing system; the first form created is the main form.
 class TApplication {
 public:
-    // Connects to the windowing system with the program's arguments. When there is no display
-    // to connect to, it prints one sentence saying so and ends the program with status 1.
+    // Connects to the windowing system with the program's arguments. When no display is named,
+    // or the named local X display has no server, it prints one sentence saying so and ends the
+    // program with status 1.
     TApplication(int& argc, char** argv);
     // Destroys the forms, then the connection.
     ~TApplication();

@@ -7,6 +7,15 @@ here=$(dirname "$0")
 # shellcheck source=session.sh
 source "$here/session.sh"
 work=$(mktemp -d)
+echo "# without a display"
+for display in "" ":$((RANDOM % 1000 + 5000))"; do
+    message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$GAME" 2>&1)
+    status=$?
+    check "DISPLAY='$display': status 1" [ "$status" = 1 ]
+    check "DISPLAY='$display': one sentence says there is no display" \
+        [ "$message" = "There is no display to open the window on: start the program from a desktop session, or set DISPLAY to a running X server." ]
+done
+
 start_display
 
 # Client points of the board.
