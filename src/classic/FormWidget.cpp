@@ -90,27 +90,26 @@ void FormWidget::CentreOnScreen() {
 
 void FormWidget::CentreOnceFramed() {
     // The window manager adds its frame some time after the window is shown; until then the
-    // outer rectangle is the client area, so centre again once the frame is known.
-    centrePending_ = frameGeometry().size() == size();
-    if (!centrePending_) {
+    // outer rectangle is the client area, so centre again as soon as the frame is known.
+    centrePending_ = true;
+    CentreIfFramed();
+}
+
+void FormWidget::CentreIfFramed() {
+    if (centrePending_ && frameGeometry().size() != size()) {
+        centrePending_ = false;
         CentreOnScreen();
     }
 }
 
 void FormWidget::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
-    if (centrePending_ && frameGeometry().size() != size()) {
-        centrePending_ = false;
-        CentreOnScreen();
-    }
+    CentreIfFramed();
 }
 
 void FormWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    if (centrePending_ && frameGeometry().size() != size()) {
-        centrePending_ = false;
-        CentreOnScreen();
-    }
+    CentreIfFramed();
 }
 
 } // namespace classic

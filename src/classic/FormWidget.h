@@ -36,8 +36,11 @@ protected:
 private:
     friend class TForm;
 
+    // Centres the outer rectangle, frame included, on the primary screen.
     void CentreOnScreen();
+    // Centres once more when the window manager's frame becomes known (now or later).
     void CentreOnceFramed();
+    void CentreIfFramed();
 
     TForm& form_;
     TImage* pressed_ = nullptr;
