@@ -68,12 +68,13 @@ int TextWidth(std::u16string_view text) {
     return width;
 }
 
-// Paints one glyph's raised cells with its top-left corner at the painter's origin.
-void PaintGlyph(QPainter& p, const Glyph& g, QPointF topLeft) {
+// Paints one glyph's raised cells, each `cell` wide and tall, with its top-left corner at
+// `topLeft`.
+void PaintGlyph(QPainter& p, const Glyph& g, QPointF topLeft, double cell = 1.0) {
     for (int row = 0; row < 5; ++row) {
         for (int col = 0; col < GlyphWidth(g); ++col) {
             if (g.rows[row][col] == '#') {
-                p.drawRect(QRectF(topLeft.x() + col, topLeft.y() + row, 1.0, 1.0));
+                p.drawRect(QRectF(topLeft.x() + col * cell, topLeft.y() + row * cell, cell, cell));
             }
         }
     }
@@ -97,26 +98,54 @@ void PaintArcText(QPainter& p, std::u16string_view text, double radius) {
     }
 }
 
-// Paints a text in a straight line centred on (x, top).
-void PaintText(QPainter& p, std::u16string_view text, double x, double top) {
-    double left = x - TextWidth(text) / 2.0;
+// Paints a text in a straight line centred on (x, top), in cells of the given size.
+void PaintText(QPainter& p, std::u16string_view text, double x, double top, double cell) {
+    double left = x - TextWidth(text) * cell / 2.0;
     for (const char16_t ch : text) {
         const Glyph& g = FindGlyph(ch);
-        PaintGlyph(p, g, QPointF(left, top));
-        left += GlyphWidth(g) + 1.0;
+        PaintGlyph(p, g, QPointF(left, top), cell);
+        left += (GlyphWidth(g) + 1.0) * cell;
     }
+}
+
+// How deep the groove parting a raised shape from what it overlaps cuts below the shape.
+constexpr int kGrooveDepth = 85;
+
+QColor Height(int level) {
+    const int v = std::clamp(level, 0, 255);
+    return QColor(v, v, v);
 }
 
 // Fills with the given height; with `edged`, a groove runs around the shape to part it from
 // whatever it overlaps.
-void SetLevel(QPainter& p, int level, bool edged = false) {
-    p.setPen(edged ? QPen(QColor(70, 70, 70), 0.9) : QPen(Qt::NoPen));
-    p.setBrush(QColor(level, level, level));
+void SetLevel(QPainter& p, int level, bool edged = false, double groove = 1.0) {
+    p.setPen(edged ? QPen(Height(level - kGrooveDepth), groove, Qt::SolidLine, Qt::RoundCap,
+                          Qt::RoundJoin)
+                   : QPen(Qt::NoPen));
+    p.setBrush(Height(level));
 }
 
 void SetGroove(QPainter& p, int level, double width) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor(level, level, level), width, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(Height(level), width, Qt::SolidLine, Qt::RoundCap));
+}
+
+// A stroke of the given width with a groove of `groove` on each side.
+void Ridge(QPainter& p, const QPainterPath& path, int level, double width, double groove) {
+    SetGroove(p, level - kGrooveDepth, width + 2.0 * groove);
+    p.drawPath(path);
+    SetGroove(p, level, width);
+    p.drawPath(path);
+}
+
+// A small crown with three points, its base centred on (x, base), `w` wide and `h` tall.
+QPolygonF Crown(double x, double base, double w, double h) {
+    const double l = x - w / 2.0;
+    const double r = x + w / 2.0;
+    const double top = base - h;
+    return QPolygonF{{l, base},      {l - 0.3, top + 0.4},           {l + w * 0.27, top + h * 0.45},
+                     {x, top - 0.2}, {r - w * 0.27, top + h * 0.45}, {r + 0.3, top + 0.4},
+                     {r, base}};
 }
 
 // One half of the eagle (its left side); the right half is its mirror image.
@@ -132,73 +161,63 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
         return out;
     };
 
-    // Raised wing: long feathers hanging from the wing's arm, each parted from the next by a
-    // groove, drawn from the tip inwards so that inner feathers overlap outer ones.
-    const QPointF roots[] = {{19.5, 19.5}, {22.5, 22.5}, {26, 25.5}, {29.5, 28.5}, {33, 31.5}};
-    const QPointF ends[] = {{14, 26.5}, {14.5, 33.5}, {17.5, 39.5}, {22.5, 43.5}, {29, 45}};
-    for (int i = 0; i < 5; ++i) {
-        SetGroove(p, 60, 4.4);
-        p.drawLine(at(roots[i].x(), roots[i].y()), at(ends[i].x(), ends[i].y()));
-        SetGroove(p, i % 2 == 0 ? 150 : 135, 3.0);
-        p.drawLine(at(roots[i].x(), roots[i].y()), at(ends[i].x(), ends[i].y()));
+    // Spread wing: broad feathers fanning out and down from the wing's arm, each parted from the
+    // next by a groove, drawn from the tip inwards so that inner feathers overlap outer ones.
+    const QPointF roots[] = {{16.5, 26.5}, {21, 28.8}, {25.5, 31}, {30.5, 33.5}};
+    const QPointF tips[] = {{11.4, 32.5}, {11.6, 39.5}, {14.5, 46}, {20, 51}};
+    for (int i = 0; i < 4; ++i) {
+        QPainterPath feather(at(roots[i].x(), roots[i].y()));
+        feather.lineTo(at(tips[i].x(), tips[i].y()));
+        Ridge(p, feather, 150, 4.6, 0.6);
     }
-    SetLevel(p, 165, true);
-    p.drawPolygon(flip(QPolygonF{{37.5, 35},
-                                 {34.5, 28.5},
-                                 {27.5, 22.5},
-                                 {21, 17.8},
-                                 {18.5, 18},
-                                 {18.8, 21.5},
-                                 {24, 26.5},
-                                 {30.5, 32},
-                                 {35, 37.5}}));
-    SetGroove(p, 120, 0.6);
-    p.drawLine(at(21, 20), at(34.5, 32.5));
+    // The wing's arm, rising from the shoulder to the wrist at the outer top.
+    SetLevel(p, 175, true);
+    p.drawPolygon(flip(QPolygonF{{37, 36},
+                                 {35.5, 31},
+                                 {26, 27.5},
+                                 {17, 24},
+                                 {13.4, 24.6},
+                                 {13.6, 27.2},
+                                 {18, 29},
+                                 {27, 33},
+                                 {35, 38}}));
 
-    // Neck and head with an open beak looking outwards, and a small crown on the head.
-    QPainterPath neck(at(38.5, 33));
-    neck.cubicTo(at(37, 28), at(33, 26), at(30.5, 22));
-    SetGroove(p, 70, 5.0);
-    p.drawPath(neck);
-    SetGroove(p, 180, 3.4);
-    p.drawPath(neck);
-    const QPolygonF beak =
-        flip(QPolygonF{{27, 18.7}, {22.3, 19.8}, {24.8, 20.8}, {22.8, 22.2}, {27, 22.6}});
-    SetLevel(p, 195, true);
+    // Neck rising outwards to the head, which looks outwards with a hooked beak.
+    QPainterPath neck(at(38.6, 34));
+    neck.cubicTo(at(37.5, 29), at(33, 27), at(30, 22.5));
+    Ridge(p, neck, 185, 3.3, 0.8);
+    SetLevel(p, 205, true, 1.1);
+    const QPolygonF beak = flip(
+        QPolygonF{{26.5, 18}, {23.2, 18.3}, {20.4, 19.8}, {20.8, 23}, {22.8, 21.6}, {26.5, 22.4}});
     p.drawPolygon(beak);
-    p.drawEllipse(at(29.8, 20.3), 3.5, 3.1);
-    SetLevel(p, 195);
+    p.drawEllipse(at(29.2, 19.8), 4.0, 3.8);
+    SetLevel(p, 205);
     p.drawPolygon(beak);
-    SetLevel(p, 110);
-    p.drawEllipse(at(29.2, 19.6), 0.7, 0.7);
-    SetLevel(p, 215, true);
-    p.drawPolygon(flip(QPolygonF{{27.8, 17.6},
-                                 {27.6, 14.6},
-                                 {28.8, 15.9},
-                                 {30, 13.9},
-                                 {31.2, 15.9},
-                                 {32.4, 14.6},
-                                 {32.2, 17.6}}));
+    // The eye.
+    SetLevel(p, 60);
+    p.drawEllipse(at(27.8, 18.8), 1.0, 1.0);
+    // A small crown on the head.
+    SetLevel(p, 240, true, 1.0);
+    p.drawPolygon(flip(Crown(29.4, 16.2, 5.4, 4.6)));
 
-    // Leg with its claw, holding a sceptre (left) or an orb (right).
-    SetGroove(p, 165, 1.9);
-    p.drawLine(at(36.8, 46), at(31.8, 50.2));
-    SetGroove(p, 165, 0.9);
-    p.drawLine(at(31.8, 50.2), at(29.6, 52.2));
-    p.drawLine(at(31.8, 50.2), at(31.2, 53));
+    // Leg with its claw, holding a sceptre (left) or an orb with a cross (right).
+    QPainterPath leg(at(37, 45));
+    leg.lineTo(at(31.5, 50));
+    Ridge(p, leg, 175, 2.4, 0.6);
     if (mirrored) {
-        SetLevel(p, 190);
-        p.drawEllipse(at(29.5, 52), 2.9, 2.9);
-        SetGroove(p, 110, 0.6);
-        p.drawLine(at(26.8, 51.6), at(32.2, 51.6));
-        SetGroove(p, 200, 0.9);
-        p.drawLine(at(29.5, 49.2), at(29.5, 46.6));
-        p.drawLine(at(28.4, 47.6), at(30.6, 47.6));
+        SetLevel(p, 215, true, 0.9);
+        p.drawEllipse(at(29, 51.8), 2.7, 2.7);
+        QPainterPath cross(at(29, 48.6));
+        cross.lineTo(at(29, 45.6));
+        cross.moveTo(at(27.7, 46.7));
+        cross.lineTo(at(30.3, 46.7));
+        Ridge(p, cross, 215, 1.1, 0.4);
     } else {
-        SetGroove(p, 190, 1.3);
-        p.drawLine(at(25.5, 57), at(33.5, 43));
-        SetLevel(p, 200);
-        p.drawEllipse(at(33.8, 42.3), 1.4, 1.4);
+        QPainterPath sceptre(at(26.5, 57));
+        sceptre.lineTo(at(33.5, 43));
+        Ridge(p, sceptre, 210, 1.5, 0.5);
+        SetLevel(p, 220, true, 0.6);
+        p.drawEllipse(at(33.8, 42.2), 1.6, 1.6);
     }
 }
 
@@ -213,48 +232,49 @@ QImage PaintRelief(int scale) {
     PaintEagleHalf(p, false);
     PaintEagleHalf(p, true);
 
-    // Tail fan, body and breast shield.
-    SetLevel(p, 150);
-    p.drawPolygon(QPolygonF{{36.5, 45}, {43.5, 45}, {46.5, 55}, {40, 57}, {33.5, 55}});
-    SetGroove(p, 95, 0.7);
-    for (const double x : {36.5, 40.0, 43.5}) {
-        p.drawLine(QPointF(40, 48), QPointF(x, 56.5));
+    // Tail fan and body with a shield on the breast.
+    SetLevel(p, 160, true, 0.8);
+    p.drawPolygon(QPolygonF{{37.2, 45}, {42.8, 45}, {45.4, 54.4}, {40, 56}, {34.6, 54.4}});
+    SetGroove(p, 90, 0.8);
+    for (const double x : {37.6, 42.4}) {
+        p.drawLine(QPointF(40, 48), QPointF(x, 55.2));
     }
-    SetLevel(p, 175, true);
-    p.drawEllipse(QPointF(kCentre, 38.5), 5.6, 9.5);
-    SetLevel(p, 215, true);
+    SetLevel(p, 185, true);
+    p.drawEllipse(QPointF(kCentre, 38.5), 5.6, 9.2);
+    SetLevel(p, 225, true, 0.9);
     QPainterPath shield;
-    shield.moveTo(36.8, 34.5);
-    shield.lineTo(43.2, 34.5);
-    shield.lineTo(43.2, 39.8);
-    shield.quadTo(43.2, 43.2, 40, 44.2);
-    shield.quadTo(36.8, 43.2, 36.8, 39.8);
+    shield.moveTo(36.6, 34.2);
+    shield.lineTo(43.4, 34.2);
+    shield.lineTo(43.4, 39.6);
+    shield.quadTo(43.4, 43.3, 40, 44.4);
+    shield.quadTo(36.6, 43.3, 36.6, 39.6);
     shield.closeSubpath();
     p.drawPath(shield);
-    SetLevel(p, 150);
-    p.drawEllipse(QPointF(40, 39.2), 1.5, 2.2);
 
-    // The great crown above the heads, with a cross.
-    SetLevel(p, 210, true);
+    // The great crown above and between the heads, with an orb and cross on top.
+    SetLevel(p, 240, true, 1.1);
     QPainterPath crown;
-    crown.moveTo(35.3, 17.8);
-    crown.lineTo(35.3, 14.5);
-    crown.cubicTo(35.3, 11, 38, 10.5, 40, 10.3);
-    crown.cubicTo(42, 10.5, 44.7, 11, 44.7, 14.5);
-    crown.lineTo(44.7, 17.8);
+    crown.moveTo(34.8, 18.2);
+    crown.lineTo(34.8, 14.8);
+    crown.cubicTo(34.8, 11.2, 37.6, 10.3, 40, 10.2);
+    crown.cubicTo(42.4, 10.3, 45.2, 11.2, 45.2, 14.8);
+    crown.lineTo(45.2, 18.2);
     crown.closeSubpath();
     p.drawPath(crown);
-    SetGroove(p, 130, 0.7);
-    p.drawLine(QPointF(40, 11), QPointF(40, 16));
-    p.drawLine(QPointF(35.6, 16.2), QPointF(44.4, 16.2));
-    SetGroove(p, 220, 1.0);
-    p.drawLine(QPointF(40, 7.8), QPointF(40, 10.2));
-    p.drawLine(QPointF(38.8, 8.8), QPointF(41.2, 8.8));
+    SetGroove(p, 120, 0.9);
+    p.drawLine(QPointF(40, 11), QPointF(40, 15.8));
+    p.drawLine(QPointF(35.2, 16.2), QPointF(44.8, 16.2));
+    QPainterPath cross(QPointF(40, 10));
+    cross.lineTo(QPointF(40, 7.4));
+    cross.moveTo(QPointF(38.6, 8.5));
+    cross.lineTo(QPointF(41.4, 8.5));
+    Ridge(p, cross, 235, 1.3, 0.5);
 
     // Legend along the lower rim and the date under the tail.
     SetLevel(p, 175);
     PaintArcText(p, u"ЦАРСТВО БЪЛГАРИЯ", 30.5);
-    PaintText(p, u"1912", kCentre, 58.5);
+    SetLevel(p, 200);
+    PaintText(p, u"1912", kCentre, 57.6, 1.25);
     p.end();
     return relief;
 }
@@ -319,11 +339,15 @@ Grid Heights(int scale) {
 QImage DrawCoin(int scale) {
     const Grid sharp = Heights(scale);
     const Grid h = Blurred(sharp, scale, 1);
+    const Grid soft = Blurred(sharp, scale, 2);
     const Grid wide = Blurred(sharp, scale, 4);
     const int n = h.n;
     // Light from the upper left, fairly low, so the relief throws clear highlights and shades.
     const double lx = -0.55, ly = -0.6, lz = 0.58;
-    const double relief = 7.0;
+    const double relief = 6.0;
+    const double dome = 4.0;
+    // How far (in output pixels) the relief's shadow falls towards the lower right.
+    const int reach = std::max(1, static_cast<int>(std::lround(1.2 * scale)));
 
     QImage image(n, n, QImage::Format_RGB32);
     for (int y = 0; y < n; ++y) {
@@ -342,15 +366,24 @@ QImage DrawCoin(int scale) {
                 line[x] = ground;
                 continue;
             }
-            const double gx = (h.at(x + 1, y) - h.at(x - 1, y)) * scale / 2.0 * relief;
-            const double gy = (h.at(x, y + 1) - h.at(x, y - 1)) * scale / 2.0 * relief;
+            // The slope: the relief's sharp edges, plus on raised parts a broad rounding of each
+            // shape so that it is modelled light to dark across, like a cushion.
+            const double raised = std::min(1.0, h.at(x, y) / 0.25);
+            const double gx = ((h.at(x + 1, y) - h.at(x - 1, y)) * relief +
+                               (wide.at(x + 1, y) - wide.at(x - 1, y)) * dome * raised) *
+                              scale / 2.0;
+            const double gy = ((h.at(x, y + 1) - h.at(x, y - 1)) * relief +
+                               (wide.at(x, y + 1) - wide.at(x, y - 1)) * dome * raised) *
+                              scale / 2.0;
             const double norm = std::sqrt(gx * gx + gy * gy + 1.0);
             double light = (-gx * lx - gy * ly + lz) / norm - lz;
             // A broad sheen across the face: brighter towards the upper left.
-            light += 0.1 * ((kCentre - px) + (kCentre - py)) / kRadius;
-            // Raised parts are polished a shade lighter; the field darkens at their feet.
-            light += 0.25 * std::min(1.0, h.at(x, y) / 0.35) - 0.08;
-            light -= 2.2 * std::max(0.0, wide.at(x, y) - h.at(x, y));
+            light += 0.05 * ((kCentre - px) + (kCentre - py)) / kRadius;
+            // Raised parts are polished lighter than the matte field, which darkens at their feet
+            // and where the relief up and to the left shades it.
+            light += 1.1 * raised - 0.5;
+            light -= 3.0 * std::max(0.0, soft.at(x, y) - h.at(x, y));
+            light -= 2.0 * std::max(0.0, h.at(x - reach, y - reach) - h.at(x, y) - 0.05);
             const QRgb gold = light >= 0.0 ? raster::Mix(kGold, kBright, std::min(1.0, light * 1.5))
                                            : raster::Mix(kGold, kDeep, std::min(1.0, -light * 1.2));
             line[x] = raster::Mix(ground, gold, cover);
