@@ -111,7 +111,8 @@ void PaintText(QPainter& p, std::u16string_view text, double x, double top, doub
 // How deep the groove parting a raised shape from what it overlaps cuts below the shape.
 constexpr int kGrooveDepth = 85;
 
-QColor Height(int level) {
+// The painting colour for a relief height, clamped to 0..255.
+QColor HeightColour(int level) {
     const int v = std::clamp(level, 0, 255);
     return QColor(v, v, v);
 }
@@ -119,18 +120,20 @@ QColor Height(int level) {
 // Fills with the given height; with `edged`, a groove runs around the shape to part it from
 // whatever it overlaps.
 void SetLevel(QPainter& p, int level, bool edged = false, double groove = 1.0) {
-    p.setPen(edged ? QPen(Height(level - kGrooveDepth), groove, Qt::SolidLine, Qt::RoundCap,
+    p.setPen(edged ? QPen(HeightColour(level - kGrooveDepth), groove, Qt::SolidLine, Qt::RoundCap,
                           Qt::RoundJoin)
                    : QPen(Qt::NoPen));
-    p.setBrush(Height(level));
+    p.setBrush(HeightColour(level));
 }
 
+// Strokes with the given height: a groove when lower than what it crosses, a ridge when higher.
 void SetGroove(QPainter& p, int level, double width) {
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(Height(level), width, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(HeightColour(level), width, Qt::SolidLine, Qt::RoundCap));
 }
 
-// A stroke of the given width with a groove of `groove` on each side.
+// A raised stroke of the given width, parted by a groove `groove` wide on each side from what
+// it crosses.
 void Ridge(QPainter& p, const QPainterPath& path, int level, double width, double groove) {
     SetGroove(p, level - kGrooveDepth, width + 2.0 * groove);
     p.drawPath(path);
@@ -173,32 +176,34 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
     // The wing's arm, rising from the shoulder to the wrist at the outer top.
     SetLevel(p, 175, true);
     p.drawPolygon(flip(QPolygonF{{37, 36},
-                                 {35.5, 31},
-                                 {26, 27.5},
-                                 {17, 24},
-                                 {13.4, 24.6},
-                                 {13.6, 27.2},
-                                 {18, 29},
-                                 {27, 33},
+                                 {35.5, 31.2},
+                                 {26, 28},
+                                 {17, 25},
+                                 {13.4, 25.6},
+                                 {13.6, 28.2},
+                                 {18, 29.8},
+                                 {27, 33.2},
                                  {35, 38}}));
 
     // Neck rising outwards to the head, which looks outwards with a hooked beak.
     QPainterPath neck(at(38.6, 34));
-    neck.cubicTo(at(37.5, 29), at(33, 27), at(30, 22.5));
+    neck.cubicTo(at(37.5, 29), at(33, 26.5), at(30, 21.5));
     Ridge(p, neck, 185, 3.3, 0.8);
     SetLevel(p, 205, true, 1.1);
-    const QPolygonF beak = flip(
-        QPolygonF{{26.5, 18}, {23.2, 18.3}, {20.4, 19.8}, {20.8, 23}, {22.8, 21.6}, {26.5, 22.4}});
+    const QPolygonF beak = flip(QPolygonF{
+        {26.5, 17}, {23.2, 17.2}, {20.2, 18.8}, {20.4, 22.4}, {22.6, 20.6}, {26.5, 21.4}});
     p.drawPolygon(beak);
-    p.drawEllipse(at(29.2, 19.8), 4.0, 3.8);
+    p.drawEllipse(at(29.2, 18.8), 4.0, 3.8);
     SetLevel(p, 205);
     p.drawPolygon(beak);
     // The eye.
-    SetLevel(p, 60);
-    p.drawEllipse(at(27.8, 18.8), 1.0, 1.0);
-    // A small crown on the head.
+    SetLevel(p, 30);
+    p.drawEllipse(at(27.7, 17.8), 1.1, 1.1);
+    // A small crown on the head, set off from it by a deep groove along its band.
+    SetGroove(p, 70, 1.4);
+    p.drawLine(at(26.6, 15.4), at(32.2, 15.4));
     SetLevel(p, 240, true, 1.0);
-    p.drawPolygon(flip(Crown(29.4, 16.2, 5.4, 4.6)));
+    p.drawPolygon(flip(Crown(29.4, 14.8, 5.4, 4.4)));
 
     // Leg with its claw, holding a sceptre (left) or an orb with a cross (right).
     QPainterPath leg(at(37, 45));
@@ -345,7 +350,7 @@ QImage DrawCoin(int scale) {
     // Light from the upper left, fairly low, so the relief throws clear highlights and shades.
     const double lx = -0.55, ly = -0.6, lz = 0.58;
     const double relief = 6.0;
-    const double dome = 4.0;
+    const double dome = 6.0;
     // How far (in output pixels) the relief's shadow falls towards the lower right.
     const int reach = std::max(1, static_cast<int>(std::lround(1.2 * scale)));
 
@@ -381,7 +386,7 @@ QImage DrawCoin(int scale) {
             light += 0.05 * ((kCentre - px) + (kCentre - py)) / kRadius;
             // Raised parts are polished lighter than the matte field, which darkens at their feet
             // and where the relief up and to the left shades it.
-            light += 1.1 * raised - 0.5;
+            light += 0.9 * raised - 0.4;
             light -= 3.0 * std::max(0.0, soft.at(x, y) - h.at(x, y));
             light -= 2.0 * std::max(0.0, h.at(x - reach, y - reach) - h.at(x, y) - 0.05);
             const QRgb gold = light >= 0.0 ? raster::Mix(kGold, kBright, std::min(1.0, light * 1.5))
