@@ -68,6 +68,15 @@ void PutHome(const Slot& slot) {
     slot.shapka.SetLeft(slot.moneta.Left() + slot.moneta.Width() / 2 - slot.shapka.Width() / 2);
 }
 
+// For slot 1, then 2, then 3: puts the hat at its home and shows it.
+void ShowHatsAtHome() {
+    for (int number = 1; number <= 3; ++number) {
+        const Slot slot = SlotOf(number);
+        PutHome(slot);
+        slot.shapka.SetVisible(true);
+    }
+}
+
 // Raises a slot's hat in steps until it is 35 pixels above its coin's top, less its height.
 void Lift(const Slot& slot) {
     const int target = slot.moneta.Top() - slot.shapka.Height() - 35;
@@ -152,11 +161,7 @@ void TForm1::FormShow() {
     dealt.moneta.SetVisible(true);
     dealt.hasMoneta = true;
     CanGuess = false;
-    for (int number = 1; number <= 3; ++number) {
-        const Slot slot = SlotOf(number);
-        PutHome(slot);
-        slot.shapka.SetVisible(true);
-    }
+    ShowHatsAtHome();
     ImageStart.SetVisible(true);
 }
 
@@ -211,11 +216,7 @@ void Pause(unsigned Ticks) {
 }
 
 void LowerShapki() {
-    for (int number = 1; number <= 3; ++number) {
-        const Slot slot = SlotOf(number);
-        PutHome(slot);
-        slot.shapka.SetVisible(true);
-    }
+    ShowHatsAtHome();
     // Slot 1 decides the number of steps; the other hats move in lockstep with it.
     const Slot first = SlotOf(1);
     while (first.shapka.Top() < first.moneta.Top() - step) {

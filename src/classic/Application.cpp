@@ -69,10 +69,6 @@ void TApplication::Initialize() {
     }
 }
 
-std::string TApplication::Title() const {
-    return QApplication::applicationName().toStdString();
-}
-
 void TApplication::SetTitle(std::string_view title) {
     QApplication::setApplicationName(
         QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));

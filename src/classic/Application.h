@@ -4,7 +4,6 @@
 #include "classic/Form.h"
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,8 +26,6 @@ public:
     // task-bar button.
     void Initialize();
 
-    // The application's title.
-    std::string Title() const;
     // Sets the title, shown as the program's name on its task-bar button (the window class on
     // X11). Set it before the first form is created.
     void SetTitle(std::string_view title);

@@ -60,10 +60,10 @@ void TForm::Close() {
 }
 
 TImage* TForm::ControlAt(int x, int y) const {
-    const auto hit = std::ranges::find_if(controls_ | std::views::reverse, [x, y](const TImage* c) {
-        return c->Visible() && c->Contains(x, y);
-    });
-    return hit == (controls_ | std::views::reverse).end() ? nullptr : *hit;
+    const auto topFirst = controls_ | std::views::reverse;
+    const auto hit = std::ranges::find_if(
+        topFirst, [x, y](const TImage* c) { return c->Visible() && c->Contains(x, y); });
+    return hit == topFirst.end() ? nullptr : *hit;
 }
 
 void TForm::Adopt(TImage& control) {
