@@ -69,9 +69,21 @@ void TApplication::Initialize() {
     }
 }
 
+namespace {
+
+QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
 void TApplication::SetTitle(std::string_view title) {
-    QApplication::setApplicationName(
-        QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+    QApplication::setApplicationName(FromUtf8(title));
+}
+
+void TApplication::SetIdentity(std::string_view applicationId, std::string_view version) {
+    QGuiApplication::setDesktopFileName(FromUtf8(applicationId));
+    QApplication::setApplicationVersion(FromUtf8(version));
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {

@@ -30,6 +30,11 @@ public:
     // X11). Set it before the first form is created.
     void SetTitle(std::string_view title);
 
+    // Sets the program's identity on the desktop: `applicationId` names its desktop entry
+    // (and so its task-bar icon and, on Wayland, its app_id), `version` is its version.
+    // Set it before the first form is created; the X11 window class stays the title.
+    void SetIdentity(std::string_view applicationId, std::string_view version);
+
     // Creates a form of type F, owned by the application, and points `reference` at it.
     template <class F> void CreateForm(F*& reference) {
         auto form = std::make_unique<F>();
