@@ -1,43 +1,159 @@
-// Benchmark: what the game's motions cost in a real window, tick by tick: wall time against
-// the 1 ms sleep, CPU time, repaints, and the process's peak memory. Prints figures only.
+// Benchmark: what a tick of the game's motions costs in a real window, against the floor (a bare
+// loop of 1 ms sleeps run beside it) and against an empty Qt window's sleep-and-process loop.
+// Prints figures only.
 #include "Unit1.h"
 #include "classic/Application.h"
-#include "classic/FormWidget.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
 
-#include <sys/resource.h>
+#include <QApplication>
+#include <QWidget>
 
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
 #include <thread>
+#include <vector>
 
 namespace {
 
-long ticks = 0;
+using Clock = std::chrono::steady_clock;
 
-double CpuSeconds() {
+double CpuSeconds(clockid_t clock) {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// Runs `motion` with the real 1 ms sleep and prints its figures per tick.
-void Measure(const char* name, const std::function<void()>& motion) {
-    const long ticksBefore = ticks;
-    const int paintsBefore = Form1->Widget().PaintCount();
-    const double cpuBefore = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    motion();
-    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
-    const double cpu = CpuSeconds() - cpuBefore;
-    const long n = ticks - ticksBefore;
-    std::printf("%-22s %6ld ticks  %8.1f ms  %6.3f ms/tick  %6.3f ms CPU/tick  %5d paints\n", name,
-                n, wall.count() * 1e3, wall.count() * 1e3 / double(n), cpu * 1e3 / double(n),
-                Form1->Widget().PaintCount() - paintsBefore);
+// Tick lengths in ms, from the instants at which each tick began and the end of the last one.
+struct Ticks {
+    std::vector<double> lengths;
+
+    static Ticks From(const std::vector<Clock::time_point>& starts, Clock::time_point end) {
+        Ticks ticks;
+        for (size_t i = 0; i < starts.size(); ++i) {
+            const auto next = i + 1 < starts.size() ? starts[i + 1] : end;
+            ticks.lengths.push_back(
+                std::chrono::duration<double, std::milli>(next - starts[i]).count());
+        }
+        return ticks;
+    }
+    double Mean() const {
+        double sum = 0;
+        for (const double l : lengths) {
+            sum += l;
+        }
+        return lengths.empty() ? 0 : sum / double(lengths.size());
+    }
+    double Percentile(double p) const {
+        std::vector<double> sorted = lengths;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.empty() ? 0 : sorted[size_t(p * double(sorted.size() - 1))];
+    }
+    double Shortest() const {
+        return lengths.empty() ? 0 : *std::min_element(lengths.begin(), lengths.end());
+    }
+};
+
+// A bare loop of 1 ms sleeps on a thread of its own with the given timer slack, running while
+// something else is measured, so that both see the same machine.
+class Floor {
+public:
+    explicit Floor(unsigned long slackNs) {
+        thread_ = std::thread([this, slackNs] {
+            prctl(PR_SET_TIMERSLACK, slackNs, 0UL, 0UL, 0UL);
+            const double cpuStart = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+            std::vector<Clock::time_point> starts;
+            starts.reserve(20000);
+            while (!stop_.load()) {
+                starts.push_back(Clock::now());
+                classic::SystemSleep(1);
+            }
+            ticks_ = Ticks::From(starts, Clock::now());
+            cpu_ = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        });
+    }
+    // Stops the loop; returns its ticks. `Cpu()` is then the loop's own CPU time in seconds.
+    Ticks Stop() {
+        stop_.store(true);
+        thread_.join();
+        return ticks_;
+    }
+    double Cpu() const { return cpu_; }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    Ticks ticks_;
+    double cpu_ = 0;
+};
+
+// One measured stretch: its ticks, the floor's ticks beside it, and CPU per tick without the
+// floor's own.
+struct Measurement {
+    Ticks ticks;
+    Ticks floor;
+    double cpuPerTickMs = 0;
+};
+
+std::vector<Clock::time_point>* recording = nullptr;
+
+// Runs `work` with the real sleep, recording when each tick begins, beside a 1 ns-slack floor.
+Measurement Measure(const std::function<void()>& work) {
+    std::vector<Clock::time_point> starts;
+    starts.reserve(20000);
+    recording = &starts;
+    Floor floor(1);
+    const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    work();
+    const auto end = Clock::now();
+    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    Measurement m;
+    m.floor = floor.Stop();
+    recording = nullptr;
+    m.ticks = Ticks::From(starts, end);
+    m.cpuPerTickMs = (cpu - floor.Cpu()) * 1e3 / double(std::max<size_t>(1, starts.size()));
+    return m;
 }
+
+// A bare floor alone with the given slack, for `n` ticks.
+Ticks FloorAlone(unsigned long slackNs, int n) {
+    Floor floor(slackNs);
+    std::this_thread::sleep_for(std::chrono::milliseconds(n));
+    return floor.Stop();
+}
+
+// Always the same draws: the longest shuffle (29 swaps), its pairs in turn.
+class LongestShuffle final : public classic::RandomSource {
+public:
+    void Seed(std::uint32_t) override {}
+    int Below(int n) override { return n == 15 ? 14 : next_++ % n; }
+
+private:
+    int next_ = 0;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Row {
+    const char* name;
+    std::vector<double> mean, p99, shortest, floorMean, cpu;
+    void Add(const Measurement& m) {
+        mean.push_back(m.ticks.Mean());
+        p99.push_back(m.ticks.Percentile(0.99));
+        shortest.push_back(m.ticks.Shortest());
+        floorMean.push_back(m.floor.Mean());
+        cpu.push_back(m.cpuPerTickMs);
+    }
+};
 
 } // namespace
 
@@ -46,33 +162,58 @@ int main(int argc, char* argv[]) {
     application.Initialize();
     application.SetTitle("Igra");
     application.CreateForm(Form1);
-    classic::MersenneSource random;
+    LongestShuffle random;
     const classic::ScopedRandomSource useRandom(random);
-    const classic::ScopedSleep countedSleep([](unsigned ms) {
-        ++ticks;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    const classic::ScopedSleep recordedSleep([](unsigned ms) {
+        if (recording != nullptr) {
+            recording->push_back(Clock::now());
+        }
+        classic::SystemSleep(ms);
     });
     Form1->Show();
-    random.Seed(1);
     Pause(300); // let the window manager frame and expose the window
 
-    std::printf("what a tick costs (a tick is a 1 ms sleep, then all pending events):\n");
-    Measure("idle pause", [] { Pause(999); });
-    Measure("lowering", LowerShapki);
-    Measure("20 swaps with pauses", [] {
-        for (int i = 0; i < 20; ++i) {
-            (i % 3 == 0 ? SwapShapka12 : i % 3 == 1 ? SwapShapka23 : SwapShapka13)();
-            Pause(50);
-        }
-    });
-    Measure("reveal", [] {
-        CanGuess = true;
-        Form1->ImageShapka2Click();
-    });
-    Measure("a whole turn start", [] { Form1->ImageStartClick(); });
+    QWidget empty;
+    empty.setFixedSize(656, 347);
+    empty.setAttribute(Qt::WA_OpaquePaintEvent);
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak resident memory: %.1f MiB\n", double(usage.ru_maxrss) / 1024.0);
+    const Ticks defaultSlack = FloorAlone(50000, 2000);
+    const Ticks fineSlack = FloorAlone(1, 2000);
+    std::printf("floor, bare 1 ms sleeps alone: default slack %.4f ms, 1 ns slack %.4f ms "
+                "(shortest %.4f ms)\n",
+                defaultSlack.Mean(), fineSlack.Mean(), fineSlack.Shortest());
+
+    Row emptyRow{"empty Qt window", {}, {}, {}, {}, {}};
+    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}, {}};
+    Row revealRow{"reveal", {}, {}, {}, {}, {}};
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    for (int round = 0; round < rounds; ++round) {
+        empty.show();
+        Pause(100);
+        emptyRow.Add(Measure([] {
+            for (int i = 0; i < 2000; ++i) {
+                classic::Sleep(1);
+                classic::Application().ProcessMessages();
+            }
+        }));
+        empty.hide();
+        Pause(100);
+        shuffleRow.Add(Measure([] { Form1->ImageStartClick(); }));
+        revealRow.Add(Measure([] { Form1->ImageShapka2Click(); }));
+    }
+
+    const double emptyCpu = Median(emptyRow.cpu);
+    std::printf("medians of %d interleaved rounds; each motion beside a 1 ns-slack floor:\n",
+                rounds);
+    std::printf("%-20s %9s %9s %9s %9s %8s %10s %8s\n", "", "mean ms", "p99 ms", "shortest",
+                "floor ms", "/floor", "CPU/tick", "/empty");
+    for (const Row* row : {&emptyRow, &shuffleRow, &revealRow}) {
+        const double mean = Median(row->mean);
+        const double floorMean = Median(row->floorMean);
+        const double cpu = Median(row->cpu);
+        std::printf("%-20s %9.4f %9.4f %9.4f %9.4f %8.3f %7.1f us %8.2f\n", row->name, mean,
+                    Median(row->p99), *std::min_element(row->shortest.begin(), row->shortest.end()),
+                    floorMean, mean / floorMean, cpu * 1e3, cpu / emptyCpu);
+    }
     return 0;
 }

@@ -12,6 +12,14 @@ using SleepFunction = std::function<void(unsigned milliseconds)>;
 // Suspends the calling thread for at least `milliseconds` ms, or calls the installed replacement.
 void Sleep(unsigned milliseconds);
 
+// Suspends the calling thread for at least `milliseconds` ms, whatever replacement is installed.
+void SystemSleep(unsigned milliseconds);
+
+// Lets the calling thread's sleeps end as soon after their time as the system can: on Linux the
+// timer slack (by default up to 50 us added to every sleep) becomes 1 ns. Threads created later
+// inherit it. Sleeps never end early either way.
+void TightenTimerSlack();
+
 // The hook Sleep calls; empty means the real, suspending sleep.
 SleepFunction& SleepHook();
 
