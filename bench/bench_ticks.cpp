@@ -99,15 +99,20 @@ struct Measurement {
     Ticks ticks;
     Ticks floor;
     double cpuPerTickMs = 0;
+    double awakeUs = 0;
 };
 
 std::vector<Clock::time_point>* recording = nullptr;
+std::vector<Clock::time_point>* wakings = nullptr;
 
 // Runs `work` with the real sleep, recording when each tick begins, beside a 1 ns-slack floor.
 Measurement Measure(const std::function<void()>& work) {
     std::vector<Clock::time_point> starts;
+    std::vector<Clock::time_point> woken;
     starts.reserve(20000);
+    woken.reserve(20000);
     recording = &starts;
+    wakings = &woken;
     Floor floor(1);
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     work();
@@ -116,7 +121,16 @@ Measurement Measure(const std::function<void()>& work) {
     Measurement m;
     m.floor = floor.Stop();
     recording = nullptr;
+    wakings = nullptr;
     m.ticks = Ticks::From(starts, end);
+    // Awake: from the end of each sleep to the start of the next (or the end of the work).
+    double awake = 0;
+    for (size_t i = 0; i < woken.size(); ++i) {
+        awake += std::chrono::duration<double, std::micro>(
+                     (i + 1 < starts.size() ? starts[i + 1] : end) - woken[i])
+                     .count();
+    }
+    m.awakeUs = awake / double(std::max<size_t>(1, woken.size()));
     m.cpuPerTickMs = (cpu - floor.Cpu()) * 1e3 / double(std::max<size_t>(1, starts.size()));
     return m;
 }
@@ -145,13 +159,14 @@ double Median(std::vector<double> v) {
 
 struct Row {
     const char* name;
-    std::vector<double> mean, p99, shortest, floorMean, cpu;
+    std::vector<double> mean, p99, shortest, floorMean, cpu, awake;
     void Add(const Measurement& m) {
         mean.push_back(m.ticks.Mean());
         p99.push_back(m.ticks.Percentile(0.99));
         shortest.push_back(m.ticks.Shortest());
         floorMean.push_back(m.floor.Mean());
         cpu.push_back(m.cpuPerTickMs);
+        awake.push_back(m.awakeUs);
     }
 };
 
@@ -169,6 +184,9 @@ int main(int argc, char* argv[]) {
             recording->push_back(Clock::now());
         }
         classic::SystemSleep(ms);
+        if (wakings != nullptr) {
+            wakings->push_back(Clock::now());
+        }
     });
     Form1->Show();
     Pause(300); // let the window manager frame and expose the window
@@ -183,9 +201,9 @@ int main(int argc, char* argv[]) {
                 "(shortest %.4f ms)\n",
                 defaultSlack.Mean(), fineSlack.Mean(), fineSlack.Shortest());
 
-    Row emptyRow{"empty Qt window", {}, {}, {}, {}, {}};
-    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}, {}};
-    Row revealRow{"reveal", {}, {}, {}, {}, {}};
+    Row emptyRow{"empty Qt window", {}, {}, {}, {}, {}, {}};
+    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}, {}, {}};
+    Row revealRow{"reveal", {}, {}, {}, {}, {}, {}};
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     for (int round = 0; round < rounds; ++round) {
         empty.show();
@@ -205,15 +223,16 @@ int main(int argc, char* argv[]) {
     const double emptyCpu = Median(emptyRow.cpu);
     std::printf("medians of %d interleaved rounds; each motion beside a 1 ns-slack floor:\n",
                 rounds);
-    std::printf("%-20s %9s %9s %9s %9s %8s %10s %8s\n", "", "mean ms", "p99 ms", "shortest",
-                "floor ms", "/floor", "CPU/tick", "/empty");
+    std::printf("%-20s %9s %9s %9s %9s %8s %10s %8s %10s\n", "", "mean ms", "p99 ms", "shortest",
+                "floor ms", "/floor", "CPU/tick", "/empty", "awake");
     for (const Row* row : {&emptyRow, &shuffleRow, &revealRow}) {
         const double mean = Median(row->mean);
         const double floorMean = Median(row->floorMean);
         const double cpu = Median(row->cpu);
-        std::printf("%-20s %9.4f %9.4f %9.4f %9.4f %8.3f %7.1f us %8.2f\n", row->name, mean,
-                    Median(row->p99), *std::min_element(row->shortest.begin(), row->shortest.end()),
-                    floorMean, mean / floorMean, cpu * 1e3, cpu / emptyCpu);
+        std::printf("%-20s %9.4f %9.4f %9.4f %9.4f %8.3f %7.1f us %8.2f %7.1f us\n", row->name,
+                    mean, Median(row->p99),
+                    *std::min_element(row->shortest.begin(), row->shortest.end()), floorMean,
+                    mean / floorMean, cpu * 1e3, cpu / emptyCpu, Median(row->awake));
     }
     return 0;
 }

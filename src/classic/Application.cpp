@@ -1,6 +1,9 @@
 // Application object: the Qt application behind it, start-up checks, the loop and its end.
 #include "classic/Application.h"
 
+#include "classic/FormWidget.h"
+#include "classic/Sleep.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
@@ -53,6 +56,8 @@ TApplication::TApplication(int& argc, char** argv) {
                    stderr);
         std::exit(1);
     }
+    // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
+    TightenTimerSlack();
     connection_ = std::make_unique<Connection>(argc, argv);
     theApplication = this;
 }
@@ -98,6 +103,9 @@ int TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
+    // Moves made since the last processing are marked for redrawing first, so that this very
+    // processing repaints them.
+    QCoreApplication::sendPostedEvents(nullptr, FormWidget::FlushRepaintsEvent());
     QApplication::processEvents(QEventLoop::AllEvents);
 }
 

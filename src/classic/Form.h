@@ -71,11 +71,16 @@ private:
     void Adopt(TImage& control);
     void Release(TImage& control);
     void InvalidateRect(int left, int top, int width, int height) const;
+    // Asks for the controls' pending moves to be marked for redrawing at the next event
+    // processing.
+    void ScheduleRepaint();
+    void FlushRepaints();
     void HandleClose();
 
     std::unique_ptr<FormWidget> widget_;
     std::vector<TImage*> controls_;
     TColor color_ = clWhite;
+    bool repaintScheduled_ = false;
 };
 
 } // namespace classic

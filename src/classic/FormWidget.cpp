@@ -2,6 +2,7 @@
 #include "classic/FormWidget.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -29,6 +30,23 @@ FormWidget::FormWidget(TForm& form)
       form_(form) {
     // Every pixel of the client area is painted here, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+int FormWidget::FlushRepaintsEvent() {
+    static const int type = QEvent::registerEventType();
+    return type;
+}
+
+void FormWidget::PostFlushRepaints() {
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(FlushRepaintsEvent())));
+}
+
+bool FormWidget::event(QEvent* event) {
+    if (event->type() == FlushRepaintsEvent()) {
+        form_.FlushRepaints();
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void FormWidget::paintEvent(QPaintEvent* event) {

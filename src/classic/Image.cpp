@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QRect>
 #include <QString>
+
+#include <utility>
 
 namespace classic {
 
@@ -30,10 +33,14 @@ QImage LoadEmbedded(std::string_view name) {
 }
 
 // The picture as it is drawn: with `transparent`, every pixel of exactly the bottom-left
-// pixel's colour is made fully transparent and every other pixel stays fully opaque.
+// pixel's colour is made fully transparent and every other pixel stays fully opaque. Without it
+// the picture has no alpha channel at all, so drawing it is a plain copy.
 QPixmap Cut(const QImage& original, bool transparent) {
+    if (!transparent || original.isNull()) {
+        return QPixmap::fromImage(original.convertToFormat(QImage::Format_RGB32));
+    }
     QImage keyed = original.convertToFormat(QImage::Format_ARGB32);
-    if (transparent && !keyed.isNull()) {
+    {
         const QRgb key = keyed.pixel(0, keyed.height() - 1);
         for (int y = 0; y < keyed.height(); ++y) {
             auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
@@ -70,16 +77,42 @@ void TImage::MoveTo(int left, int top) {
     if (left == left_ && top == top_) {
         return;
     }
-    Invalidate();
+    // Left and Top usually change together: the old and the new rectangles are marked once,
+    // when events are next processed, rather than once for every coordinate set.
+    if (visible_ && !repaintPending_) {
+        repaintPending_ = true;
+        markedLeft_ = left_;
+        markedTop_ = top_;
+        owner_.ScheduleRepaint();
+    }
     left_ = left;
     top_ = top;
-    Invalidate();
+}
+
+void TImage::FlushRepaint() {
+    if (!std::exchange(repaintPending_, false)) {
+        return;
+    }
+    const auto mark = [this](const QRect& r) {
+        owner_.InvalidateRect(r.x(), r.y(), r.width(), r.height());
+    };
+    const QRect before(markedLeft_, markedTop_, width_, height_);
+    const QRect now(left_, top_, width_, height_);
+    // Overlapping rectangles are marked as the one rectangle around both: a simpler region to
+    // paint and to send to the screen than their exact union.
+    if (before.intersects(now)) {
+        mark(before | now);
+    } else {
+        mark(before);
+        mark(now);
+    }
 }
 
 void TImage::SetVisible(bool visible) {
     if (visible == visible_) {
         return;
     }
+    FlushRepaint();
     visible_ = visible;
     owner_.InvalidateRect(left_, top_, width_, height_);
 }
@@ -112,7 +145,8 @@ bool TImage::Contains(int x, int y) const {
     return x >= left_ && x < left_ + width_ && y >= top_ && y < top_ + height_;
 }
 
-void TImage::Invalidate() const {
+void TImage::Invalidate() {
+    FlushRepaint();
     if (visible_) {
         owner_.InvalidateRect(left_, top_, width_, height_);
     }

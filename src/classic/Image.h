@@ -63,11 +63,16 @@ public:
     TNotifyEvent OnClick;
 
 private:
+    friend class TForm;
     friend class FormWidget;
     struct Picture;
 
     void MoveTo(int left, int top);
-    void Invalidate() const;
+    // Marks the rectangles a move since the last repaint left and reached, once for all the
+    // moves in between.
+    void FlushRepaint();
+    // Marks the control's rectangle (and any pending move's) for redrawing, if it is visible.
+    void Invalidate();
 
     TForm& owner_;
     std::unique_ptr<Picture> picture_;
@@ -77,6 +82,10 @@ private:
     int height_ = 0;
     bool visible_ = true;
     bool transparent_ = false;
+    // While a move waits to be repainted: where the control was last marked to be drawn.
+    bool repaintPending_ = false;
+    int markedLeft_ = 0;
+    int markedTop_ = 0;
 };
 
 } // namespace classic
