@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <numbers>
 
 namespace pictures {
 namespace {
@@ -124,7 +125,7 @@ double LeafMeasure(const Leaf& leaf, double x, double y) {
         const QPointF axis = leaf.tip - leaf.base;
         return end * std::hypot(axis.x(), axis.y()) + std::abs(across);
     }
-    return std::abs(across) - leaf.halfWidth * std::sin(3.14159265 * along);
+    return std::abs(across) - leaf.halfWidth * std::sin(std::numbers::pi * along);
 }
 
 } // namespace
