@@ -131,6 +131,8 @@ private slots:
     void startButton();
     void icon_data();
     void icon();
+    void iconSizesFollowTheOriginal_data();
+    void iconSizesFollowTheOriginal();
     void loweredHatHidesCoin_data();
     void loweredHatHidesCoin();
     void overlappingHatsShowNoPink();
@@ -381,28 +383,36 @@ void TestPictures::startButton() {
 
 void TestPictures::icon_data() {
     QTest::addColumn<QImage>("picture");
-    QTest::newRow("drawn") << pictures::DrawIcon();
-    QTest::newRow("embedded") << Embedded("icon.png");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("drawn") << pictures::DrawIcon() << 32 << true;
+    QTest::newRow("embedded") << Embedded("icon.png") << 32 << false;
+    for (const int size : {48, 64, 128, 256}) {
+        QTest::addRow("drawn %d", size) << pictures::DrawIcon(size) << size << true;
+    }
 }
 
 void TestPictures::icon() {
     QFETCH(QImage, picture);
-    QCOMPARE(picture.size(), QSize(32, 32));
+    QFETCH(int, size);
+    QFETCH(bool, drawn);
+    QCOMPARE(picture.size(), QSize(size, size));
     const QList<QRgb> standard = {
         qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
         qRgb(0, 0, 128),     qRgb(128, 0, 128), qRgb(0, 128, 128), qRgb(192, 192, 192),
         qRgb(128, 128, 128), qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(255, 255, 0),
         qRgb(0, 0, 255),     qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(255, 255, 255)};
-    if (QTest::currentDataTag() == QByteArray("drawn")) {
+    if (drawn) {
         QCOMPARE(picture.format(), QImage::Format_Indexed8);
         QCOMPARE(picture.colorTable(), standard + QList<QRgb>{qRgba(0, 0, 0, 0)});
     }
 
     const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    const int last = size - 1;
     QSet<QRgb> used;
     int red = 0;
-    for (int y = 0; y < 32; ++y) {
-        for (int x = 0; x < 32; ++x) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
             const QRgb c = argb.pixel(x, y);
             if (qAlpha(c) == 0) {
                 continue;
@@ -412,7 +422,8 @@ void TestPictures::icon() {
             red += c == qRgb(255, 0, 0);
             // Outlined in black wherever the drawing meets the transparent surround.
             const auto clear = [&](int xx, int yy) {
-                return xx < 0 || yy < 0 || xx >= 32 || yy >= 32 || qAlpha(argb.pixel(xx, yy)) == 0;
+                return xx < 0 || yy < 0 || xx >= size || yy >= size ||
+                       qAlpha(argb.pixel(xx, yy)) == 0;
             };
             if (clear(x - 1, y) || clear(x + 1, y) || clear(x, y - 1) || clear(x, y + 1)) {
                 QCOMPARE(c, qRgb(0, 0, 0));
@@ -423,9 +434,48 @@ void TestPictures::icon() {
                                  qRgb(0, 0, 128),   qRgb(255, 0, 0),    qRgb(0, 255, 0),
                                  qRgb(255, 0, 255), qRgb(255, 255, 255)};
     QCOMPARE(used, expected);
-    QVERIFY(red > 120);
-    for (const QPoint corner : {QPoint(0, 0), QPoint(31, 0), QPoint(0, 31), QPoint(31, 31)}) {
+    // Red covers at least as much of the square as in the original's 120 of 32 x 32 pixels.
+    QVERIFY2(red * 32 * 32 > 120 * size * size, qPrintable(QString::number(red)));
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)}) {
         QCOMPARE(qAlpha(argb.pixel(corner)), 0);
+    }
+}
+
+void TestPictures::iconSizesFollowTheOriginal_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("enlarged");
+    QTest::newRow("48 redrawn") << 48 << false;
+    for (const int size : {64, 128, 256}) {
+        QTest::addRow("%d enlarged", size) << size << true;
+    }
+}
+
+void TestPictures::iconSizesFollowTheOriginal() {
+    QFETCH(int, size);
+    QFETCH(bool, enlarged);
+    const QImage original = pictures::DrawIcon();
+    const QImage icon = pictures::DrawIcon(size);
+    QCOMPARE(icon.colorTable(), original.colorTable());
+    // Each pixel against the original's pixel under its centre: an enlargement repeats it
+    // exactly; the redrawn size keeps its shape, opaque where it is opaque.
+    const uint clear = original.pixelIndex(0, 0);
+    int same = 0;
+    int sameShape = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const uint a = icon.pixelIndex(x, y);
+            const uint b = original.pixelIndex(x * 32 / size, y * 32 / size);
+            same += a == b;
+            sameShape += (a == clear) == (b == clear);
+        }
+    }
+    const int all = size * size;
+    if (enlarged) {
+        QCOMPARE(same, all);
+    } else {
+        QVERIFY2(sameShape * 100 >= all * 90, qPrintable(QString::number(sameShape)));
+        QVERIFY2(same < all, "the redrawn size is not a plain resampling");
     }
 }
 
@@ -491,24 +541,34 @@ void TestPictures::overlappingHatsShowNoPink() {
 void TestPictures::filesMatchDrawing_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QImage>("drawn");
-    QTest::newRow("coin") << "coin.png" << pictures::DrawCoin();
-    QTest::newRow("hat") << "hat.png" << pictures::DrawHat();
-    QTest::newRow("start") << "start.png" << pictures::DrawStartButton();
-    QTest::newRow("icon") << "icon.png" << pictures::DrawIcon();
-    QTest::newRow("coin@2x") << "coin@2x.png" << pictures::DrawCoin(2);
-    QTest::newRow("hat@2x") << "hat@2x.png" << pictures::DrawHat(2);
-    QTest::newRow("start@2x") << "start@2x.png" << pictures::DrawStartButton(2);
+    QTest::addColumn<bool>("embedded");
+    QTest::newRow("coin") << "coin.png" << pictures::DrawCoin() << true;
+    QTest::newRow("hat") << "hat.png" << pictures::DrawHat() << true;
+    QTest::newRow("start") << "start.png" << pictures::DrawStartButton() << true;
+    QTest::newRow("icon") << "icon.png" << pictures::DrawIcon() << true;
+    QTest::newRow("coin@2x") << "coin@2x.png" << pictures::DrawCoin(2) << true;
+    QTest::newRow("hat@2x") << "hat@2x.png" << pictures::DrawHat(2) << true;
+    QTest::newRow("start@2x") << "start@2x.png" << pictures::DrawStartButton(2) << true;
+    // The larger icons are installed for the desktop, not built into the program.
+    for (const int size : {48, 64, 128, 256}) {
+        QTest::addRow("icon-%d", size)
+            << QString("icon-%1.png").arg(size) << pictures::DrawIcon(size) << false;
+    }
 }
 
 void TestPictures::filesMatchDrawing() {
     QFETCH(QString, name);
     QFETCH(QImage, drawn);
+    QFETCH(bool, embedded);
     const QImage expected = drawn.convertToFormat(QImage::Format_ARGB32);
     const QImage file = FromAssets(qPrintable(name));
-    const QImage embedded = Embedded(qPrintable(name));
     QVERIFY(!file.isNull());
     QCOMPARE(file.convertToFormat(QImage::Format_ARGB32), expected);
-    QCOMPARE(embedded.convertToFormat(QImage::Format_ARGB32), expected);
+    const QImage resource = Embedded(qPrintable(name));
+    QCOMPARE(resource.isNull(), !embedded);
+    if (embedded) {
+        QCOMPARE(resource.convertToFormat(QImage::Format_ARGB32), expected);
+    }
 }
 
 void TestPictures::toolRewritesTheSameFiles() {
@@ -524,7 +584,7 @@ void TestPictures::toolRewritesTheSameFiles() {
     }
     const QStringList names = QDir(ASSETS_DIR).entryList({"*.png"}, QDir::Files);
     QCOMPARE(QDir(first.path()).entryList({"*.png"}, QDir::Files), names);
-    QCOMPARE(names.size(), 7);
+    QCOMPARE(names.size(), 11);
     for (const QString& name : names) {
         QFile a(first.filePath(name));
         QFile b(second.filePath(name));

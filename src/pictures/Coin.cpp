@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -88,10 +89,10 @@ void PaintArcText(QPainter& p, std::u16string_view text, double radius) {
     for (const char16_t ch : text) {
         const Glyph& g = FindGlyph(ch);
         const double width = GlyphWidth(g);
-        const double angle = 1.5707963268 - (along + width / 2.0) / radius;
+        const double angle = std::numbers::pi / 2.0 - (along + width / 2.0) / radius;
         p.save();
         p.translate(kCentre + radius * std::cos(angle), kCentre + radius * std::sin(angle));
-        p.rotate((angle - 1.5707963268) * 180.0 / 3.14159265359);
+        p.rotate((angle - std::numbers::pi / 2.0) * 180.0 / std::numbers::pi);
         PaintGlyph(p, g, QPointF(-width / 2.0, -2.5));
         p.restore();
         along += width + 1.0;
@@ -117,12 +118,14 @@ QColor HeightColour(int level) {
     return QColor(v, v, v);
 }
 
-// Fills with the given height; with `edged`, a groove runs around the shape to part it from
-// whatever it overlaps.
-void SetLevel(QPainter& p, int level, bool edged = false, double groove = 1.0) {
-    p.setPen(edged ? QPen(HeightColour(level - kGrooveDepth), groove, Qt::SolidLine, Qt::RoundCap,
-                          Qt::RoundJoin)
-                   : QPen(Qt::NoPen));
+// Whether a filled shape is parted from whatever it overlaps by a groove around it.
+enum class Edge { Plain, Grooved };
+
+// Fills with the given height; a grooved edge is `groove` wide.
+void SetLevel(QPainter& p, int level, Edge edge = Edge::Plain, double groove = 1.0) {
+    p.setPen(edge == Edge::Grooved ? QPen(HeightColour(level - kGrooveDepth), groove, Qt::SolidLine,
+                                          Qt::RoundCap, Qt::RoundJoin)
+                                   : QPen(Qt::NoPen));
     p.setBrush(HeightColour(level));
 }
 
@@ -151,8 +154,11 @@ QPolygonF Crown(double x, double base, double w, double h) {
                      {r, base}};
 }
 
-// One half of the eagle (its left side); the right half is its mirror image.
-void PaintEagleHalf(QPainter& p, bool mirrored) {
+enum class Side { Left, Right };
+
+// One half of the eagle: the left side as designed, the right side its mirror image.
+void PaintEagleHalf(QPainter& p, Side side) {
+    const bool mirrored = side == Side::Right;
     const auto at = [mirrored](double x, double y) {
         return QPointF(mirrored ? 2.0 * kCentre - x : x, y);
     };
@@ -174,7 +180,7 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
         Ridge(p, feather, 150, 4.6, 0.6);
     }
     // The wing's arm, rising from the shoulder to the wrist at the outer top.
-    SetLevel(p, 175, true);
+    SetLevel(p, 175, Edge::Grooved);
     p.drawPolygon(flip(QPolygonF{{37, 36},
                                  {35.5, 31.2},
                                  {26, 28},
@@ -189,7 +195,7 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
     QPainterPath neck(at(38.6, 34));
     neck.cubicTo(at(37.5, 29), at(33, 26.5), at(30, 21.5));
     Ridge(p, neck, 185, 3.3, 0.8);
-    SetLevel(p, 205, true, 1.1);
+    SetLevel(p, 205, Edge::Grooved, 1.1);
     const QPolygonF beak = flip(QPolygonF{
         {26.5, 17}, {23.2, 17.2}, {20.2, 18.8}, {20.4, 22.4}, {22.6, 20.6}, {26.5, 21.4}});
     p.drawPolygon(beak);
@@ -202,7 +208,7 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
     // A small crown on the head, set off from it by a deep groove along its band.
     SetGroove(p, 70, 1.4);
     p.drawLine(at(26.6, 15.4), at(32.2, 15.4));
-    SetLevel(p, 240, true, 1.0);
+    SetLevel(p, 240, Edge::Grooved, 1.0);
     p.drawPolygon(flip(Crown(29.4, 14.8, 5.4, 4.4)));
 
     // Leg with its claw, holding a sceptre (left) or an orb with a cross (right).
@@ -210,7 +216,7 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
     leg.lineTo(at(31.5, 50));
     Ridge(p, leg, 175, 2.4, 0.6);
     if (mirrored) {
-        SetLevel(p, 215, true, 0.9);
+        SetLevel(p, 215, Edge::Grooved, 0.9);
         p.drawEllipse(at(29, 51.8), 2.7, 2.7);
         QPainterPath cross(at(29, 48.6));
         cross.lineTo(at(29, 45.6));
@@ -221,7 +227,7 @@ void PaintEagleHalf(QPainter& p, bool mirrored) {
         QPainterPath sceptre(at(26.5, 57));
         sceptre.lineTo(at(33.5, 43));
         Ridge(p, sceptre, 210, 1.5, 0.5);
-        SetLevel(p, 220, true, 0.6);
+        SetLevel(p, 220, Edge::Grooved, 0.6);
         p.drawEllipse(at(33.8, 42.2), 1.6, 1.6);
     }
 }
@@ -234,19 +240,19 @@ QImage PaintRelief(int scale) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
 
-    PaintEagleHalf(p, false);
-    PaintEagleHalf(p, true);
+    PaintEagleHalf(p, Side::Left);
+    PaintEagleHalf(p, Side::Right);
 
     // Tail fan and body with a shield on the breast.
-    SetLevel(p, 160, true, 0.8);
+    SetLevel(p, 160, Edge::Grooved, 0.8);
     p.drawPolygon(QPolygonF{{37.2, 45}, {42.8, 45}, {45.4, 54.4}, {40, 56}, {34.6, 54.4}});
     SetGroove(p, 90, 0.8);
     for (const double x : {37.6, 42.4}) {
         p.drawLine(QPointF(40, 48), QPointF(x, 55.2));
     }
-    SetLevel(p, 185, true);
+    SetLevel(p, 185, Edge::Grooved);
     p.drawEllipse(QPointF(kCentre, 38.5), 5.6, 9.2);
-    SetLevel(p, 225, true, 0.9);
+    SetLevel(p, 225, Edge::Grooved, 0.9);
     QPainterPath shield;
     shield.moveTo(36.6, 34.2);
     shield.lineTo(43.4, 34.2);
@@ -257,7 +263,7 @@ QImage PaintRelief(int scale) {
     p.drawPath(shield);
 
     // The great crown above and between the heads, with an orb and cross on top.
-    SetLevel(p, 240, true, 1.1);
+    SetLevel(p, 240, Edge::Grooved, 1.1);
     QPainterPath crown;
     crown.moveTo(34.8, 18.2);
     crown.lineTo(34.8, 14.8);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace pictures {
@@ -44,23 +45,29 @@ double BandBottom(double x) {
     return BandTop(x) + 11.0 + 1.3 * side * side;
 }
 
-// The band's upper or lower edge as a polyline, left to right or right to left.
-QPolygonF BandCurve(bool lower, bool reversed) {
+enum class BandEdge { Top, Bottom };
+enum class Direction { LeftToRight, RightToLeft };
+
+// One edge of the band as a polyline, run in the given direction.
+QPolygonF BandCurve(BandEdge edge, Direction direction) {
     QPolygonF curve;
     for (int i = 0; i <= 40; ++i) {
-        const double t = reversed ? 1.0 - i / 40.0 : i / 40.0;
+        const double t = direction == Direction::RightToLeft ? 1.0 - i / 40.0 : i / 40.0;
         const double x = kBandLeft + (kBandRight - kBandLeft) * t;
-        curve << QPointF(x, lower ? BandBottom(x) : BandTop(x));
+        curve << QPointF(x, edge == BandEdge::Bottom ? BandBottom(x) : BandTop(x));
     }
     return curve;
 }
 
+// How much of the brim a curl path outlines: all of it, or only the upturned left part.
+enum class Brim { Whole, UpturnOnly };
+
 // The upturned left part of the brim: its outer edge from the tip down to the front, and its
-// top edge back from the crown to the tip.
-QPainterPath CurlPath(bool withFront) {
+// top edge back from the crown to the tip; with the whole brim, the front and right side too.
+QPainterPath CurlPath(Brim brim) {
     QPainterPath path(QPointF(1.2, 46.5));
     path.cubicTo(-0.5, 60, 9, 78, 35, 87.5);
-    if (withFront) {
+    if (brim == Brim::Whole) {
         // The front and the right side, pointed at the picture's right edge.
         path.cubicTo(60, 95.5, 108, 95.5, 134, 90.5);
         path.cubicTo(150, 87.5, 163, 85.5, 173.9, 83.8);
@@ -78,7 +85,7 @@ QPainterPath CurlPath(bool withFront) {
 
 // The whole brim; its back edge runs hidden behind the crown.
 QPainterPath BrimPath() {
-    return CurlPath(true);
+    return CurlPath(Brim::Whole);
 }
 
 // The crown from its dented top down to the band's lower edge.
@@ -90,15 +97,15 @@ QPainterPath CrownPath() {
     path.cubicTo(92, 4, 100, 2.2, 109, 2.6);
     path.cubicTo(122, 4, 131, 14, 135, 28);
     path.cubicTo(139, 42, 141, 56, 141.7, 71);
-    path.addPolygon(BandCurve(true, true));
+    path.addPolygon(BandCurve(BandEdge::Bottom, Direction::RightToLeft));
     path.closeSubpath();
     return path;
 }
 
 QPainterPath BandPath() {
     QPainterPath path;
-    QPolygonF outline = BandCurve(false, false);
-    outline << BandCurve(true, true);
+    QPolygonF outline = BandCurve(BandEdge::Top, Direction::LeftToRight);
+    outline << BandCurve(BandEdge::Bottom, Direction::RightToLeft);
     path.addPolygon(outline);
     path.closeSubpath();
     return path;
@@ -122,7 +129,7 @@ void PaintShading(QPainter& p) {
     curl.setColorAt(0.5, QColor(raster::Mix(kCharcoal, kLit, 0.5)));
     curl.setColorAt(1.0, QColor(kDark));
     p.setBrush(curl);
-    p.drawPath(CurlPath(false));
+    p.drawPath(CurlPath(Brim::UpturnOnly));
 
     // A lit lip along the brim's front edge and along the top of the upturned side.
     p.save();
@@ -222,7 +229,7 @@ double Weave(double u, double v) {
     const double fu = u / kCell - cx;
     const double fv = v / kCell - cy;
     const double across = ((cx + cy) % 2 == 0) ? fv : fu;
-    const double strand = std::sin(3.14159265 * across);
+    const double strand = std::sin(std::numbers::pi * across);
     const double grain = raster::Noise(cx * 3 + int(fu * 3), cy * 3 + int(fv * 3), 11);
     return 0.78 + 0.34 * strand + 0.08 * (grain - 0.5);
 }
@@ -286,7 +293,7 @@ QImage DrawHat(int scale) {
             const double v = (y + 0.5) / scale;
             if (PartAt(parts, x, y) == kRibbon) {
                 // Fine ribs across the ribbon.
-                colour = raster::Scale(colour, 0.96 + 0.06 * std::sin(v * 3.14159265));
+                colour = raster::Scale(colour, 0.96 + 0.06 * std::sin(v * std::numbers::pi));
             } else {
                 colour = raster::Scale(colour, Weave(u, v));
             }

@@ -2,14 +2,16 @@
 #include "pictures/Pictures.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <functional>
+#include <numbers>
+#include <vector>
 
 namespace pictures {
 namespace {
 
-constexpr int kSize = 32;
+// The design's size: the original pixel art is drawn one design unit to a pixel.
+constexpr int kDesign = 32;
 
 // Indices into the colour table: the 16 standard colours, then the transparent entry.
 enum Colour : uchar {
@@ -43,22 +45,36 @@ const QList<QRgb>& ColourTable() {
     return table;
 }
 
-using Canvas = std::array<std::array<uchar, kSize>, kSize>;
+// A square of colour indices, `size` pixels a side, each `scale` pixels to a design unit.
+struct Canvas {
+    int size;
+    double scale;
+    std::vector<uchar> pixels;
 
-// A shape given by a signed distance-like measure at a pixel centre: inside where it is <= 0.
-// Pixels within one pixel outside the shape become its black outline, drawn under the fill,
-// so each later shape is outlined over the earlier ones.
+    explicit Canvas(int pixelSize)
+        : size(pixelSize), scale(double(pixelSize) / kDesign),
+          pixels(static_cast<size_t>(pixelSize) * pixelSize, kClear) {}
+    uchar& at(int x, int y) { return pixels[static_cast<size_t>(y) * size + x]; }
+    uchar at(int x, int y) const { return pixels[static_cast<size_t>(y) * size + x]; }
+};
+
+// A shape given by a signed distance-like measure in design units: inside where it is <= 0.
+// Pixels within one design unit outside the shape become its black outline, drawn under the
+// fill, so each later shape is outlined over the earlier ones.
 using Measure = std::function<double(double x, double y)>;
 using Paint = std::function<uchar(double x, double y)>;
 
 void DrawOutlined(Canvas& canvas, const Measure& measure, const Paint& paint) {
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            const double d = measure(x + 0.5, y + 0.5);
+    for (int y = 0; y < canvas.size; ++y) {
+        for (int x = 0; x < canvas.size; ++x) {
+            // The pixel's centre in design units.
+            const double u = (x + 0.5) / canvas.scale;
+            const double v = (y + 0.5) / canvas.scale;
+            const double d = measure(u, v);
             if (d <= 0.0) {
-                canvas[y][x] = paint(x + 0.5, y + 0.5);
+                canvas.at(x, y) = paint(u, v);
             } else if (d <= 1.0) {
-                canvas[y][x] = kBlack;
+                canvas.at(x, y) = kBlack;
             }
         }
     }
@@ -124,16 +140,12 @@ double LeafMeasure(const Leaf& leaf, double x, double y) {
         const QPointF axis = leaf.tip - leaf.base;
         return end * std::hypot(axis.x(), axis.y()) + std::abs(across);
     }
-    return std::abs(across) - leaf.halfWidth * std::sin(3.14159265 * along);
+    return std::abs(across) - leaf.halfWidth * std::sin(std::numbers::pi * along);
 }
 
-} // namespace
-
-QImage DrawIcon() {
-    Canvas canvas;
-    for (auto& row : canvas) {
-        row.fill(kClear);
-    }
+// The design drawn at `size` pixels a side.
+Canvas DrawDesign(int size) {
+    Canvas canvas(size);
 
     const Leaf leaves[] = {
         {{16.5, 5.0}, {4.0, 3.5}, 3.6},
@@ -176,22 +188,35 @@ QImage DrawIcon() {
     // Close the outline: any clear pixel beside a coloured one becomes black.
     const Canvas drawn = canvas;
     const auto coloured = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < kSize && y < kSize && drawn[y][x] != kClear &&
-               drawn[y][x] != kBlack;
+        return x >= 0 && y >= 0 && x < size && y < size && drawn.at(x, y) != kClear &&
+               drawn.at(x, y) != kBlack;
     };
-    for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) {
-            if (drawn[y][x] == kClear && (coloured(x - 1, y) || coloured(x + 1, y) ||
-                                          coloured(x, y - 1) || coloured(x, y + 1))) {
-                canvas[y][x] = kBlack;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (drawn.at(x, y) == kClear && (coloured(x - 1, y) || coloured(x + 1, y) ||
+                                             coloured(x, y - 1) || coloured(x, y + 1))) {
+                canvas.at(x, y) = kBlack;
             }
         }
     }
+    return canvas;
+}
 
-    QImage image(kSize, kSize, QImage::Format_Indexed8);
+} // namespace
+
+QImage DrawIcon(int size) {
+    // Whole multiples of the original enlarge its pixels into squares; other sizes redraw it.
+    const bool enlarged = size % kDesign == 0;
+    const Canvas canvas = DrawDesign(enlarged ? kDesign : size);
+    const int factor = enlarged ? size / kDesign : 1;
+
+    QImage image(size, size, QImage::Format_Indexed8);
     image.setColorTable(ColourTable());
-    for (int y = 0; y < kSize; ++y) {
-        std::copy(canvas[y].begin(), canvas[y].end(), image.scanLine(y));
+    for (int y = 0; y < size; ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < size; ++x) {
+            line[x] = canvas.at(x / factor, y / factor);
+        }
     }
     return image;
 }
