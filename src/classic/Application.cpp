@@ -1,7 +1,6 @@
 // Application object: the Qt application behind it, start-up checks, the loop and its end.
 #include "classic/Application.h"
 
-#include "classic/FormWidget.h"
 #include "classic/Sleep.h"
 
 #include <QApplication>
@@ -42,6 +41,17 @@ bool DisplayReachable(int argc, char** argv) {
            QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + match.captured(1));
 }
 
+// Before Qt connects: on X11, window contents go to the server in the requests themselves
+// rather than through shared memory. A shared-memory upload makes the next paint over the same
+// area wait for a round trip to the server; the game repaints the area a hat just left at every
+// step, and such a round trip costs more than sending the few kilobytes it saves. A value the
+// user has set is kept.
+void PreferDirectUploads() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
+        qputenv("QT_XCB_NO_MITSHM", "1");
+    }
+}
+
 } // namespace
 
 struct TApplication::Connection {
@@ -58,6 +68,7 @@ TApplication::TApplication(int& argc, char** argv) {
     }
     // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
     TightenTimerSlack();
+    PreferDirectUploads();
     connection_ = std::make_unique<Connection>(argc, argv);
     theApplication = this;
 }
@@ -103,9 +114,6 @@ int TApplication::Run() {
 }
 
 void TApplication::ProcessMessages() {
-    // Moves made since the last processing are marked for redrawing first, so that this very
-    // processing repaints them.
-    QCoreApplication::sendPostedEvents(nullptr, FormWidget::FlushRepaintsEvent());
     QApplication::processEvents(QEventLoop::AllEvents);
 }
 

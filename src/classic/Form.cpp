@@ -81,14 +81,8 @@ void TForm::InvalidateRect(int left, int top, int width, int height) const {
     widget_->update(left, top, width, height);
 }
 
-void TForm::ScheduleRepaint() {
-    if (!std::exchange(repaintScheduled_, true)) {
-        widget_->PostFlushRepaints();
-    }
-}
-
 void TForm::FlushRepaints() {
-    if (std::exchange(repaintScheduled_, false)) {
+    if (std::exchange(repaintPending_, false)) {
         for (TImage* control : controls_) {
             control->FlushRepaint();
         }

@@ -71,16 +71,17 @@ private:
     void Adopt(TImage& control);
     void Release(TImage& control);
     void InvalidateRect(int left, int top, int width, int height) const;
-    // Asks for the controls' pending moves to be marked for redrawing at the next event
-    // processing.
-    void ScheduleRepaint();
+    // Notes that a control has moved since the window was last repainted.
+    void NoteRepaintPending() { repaintPending_ = true; }
+    // Marks where the controls that moved since the last repaint are now; the window calls it
+    // just before it repaints.
     void FlushRepaints();
     void HandleClose();
 
     std::unique_ptr<FormWidget> widget_;
     std::vector<TImage*> controls_;
     TColor color_ = clWhite;
-    bool repaintScheduled_ = false;
+    bool repaintPending_ = false;
 };
 
 } // namespace classic

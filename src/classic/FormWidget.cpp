@@ -2,7 +2,6 @@
 #include "classic/FormWidget.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -32,19 +31,11 @@ FormWidget::FormWidget(TForm& form)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-int FormWidget::FlushRepaintsEvent() {
-    static const int type = QEvent::registerEventType();
-    return type;
-}
-
-void FormWidget::PostFlushRepaints() {
-    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(FlushRepaintsEvent())));
-}
-
 bool FormWidget::event(QEvent* event) {
-    if (event->type() == FlushRepaintsEvent()) {
+    // A move marked the rectangle it left (which asked for this repaint); the rectangles the
+    // moved controls now stand in are marked here, once however often they moved.
+    if (event->type() == QEvent::UpdateRequest) {
         form_.FlushRepaints();
-        return true;
     }
     return QWidget::event(event);
 }
@@ -54,7 +45,10 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const QRegion& region = event->region();
-    painter.fillRect(region.boundingRect(), QColor::fromRgb(form_.Color()));
+    const QColor ground = QColor::fromRgb(form_.Color());
+    for (const QRect& rect : region) {
+        painter.fillRect(rect, ground);
+    }
     for (const TImage* control : form_.Controls()) {
         const QRect rect(control->Left(), control->Top(), control->Width(), control->Height());
         if (control->Visible() && region.intersects(rect)) {

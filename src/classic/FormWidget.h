@@ -24,12 +24,6 @@ public:
     // How many times the window has been painted; lets tests see that repaints happen.
     int PaintCount() const { return paintCount_; }
 
-    // Posts the event that marks the form's pending moves for redrawing; event processing
-    // delivers it before anything else (see the application's ProcessMessages).
-    void PostFlushRepaints();
-    // The type of that event.
-    static int FlushRepaintsEvent();
-
 protected:
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -77,13 +77,14 @@ void TImage::MoveTo(int left, int top) {
     if (left == left_ && top == top_) {
         return;
     }
-    // Left and Top usually change together: the old and the new rectangles are marked once,
-    // when events are next processed, rather than once for every coordinate set.
+    // Left and Top usually change together. The old rectangle is marked at the first change;
+    // the new one once, just before the window is repainted, together with the old one.
     if (visible_ && !repaintPending_) {
         repaintPending_ = true;
         markedLeft_ = left_;
         markedTop_ = top_;
-        owner_.ScheduleRepaint();
+        owner_.InvalidateRect(left_, top_, width_, height_);
+        owner_.NoteRepaintPending();
     }
     left_ = left;
     top_ = top;
@@ -93,19 +94,14 @@ void TImage::FlushRepaint() {
     if (!std::exchange(repaintPending_, false)) {
         return;
     }
-    const auto mark = [this](const QRect& r) {
-        owner_.InvalidateRect(r.x(), r.y(), r.width(), r.height());
-    };
     const QRect before(markedLeft_, markedTop_, width_, height_);
-    const QRect now(left_, top_, width_, height_);
+    QRect now(left_, top_, width_, height_);
     // Overlapping rectangles are marked as the one rectangle around both: a simpler region to
     // paint and to send to the screen than their exact union.
     if (before.intersects(now)) {
-        mark(before | now);
-    } else {
-        mark(before);
-        mark(now);
+        now |= before;
     }
+    owner_.InvalidateRect(now.x(), now.y(), now.width(), now.height());
 }
 
 void TImage::SetVisible(bool visible) {

@@ -68,8 +68,8 @@ private:
     struct Picture;
 
     void MoveTo(int left, int top);
-    // Marks the rectangles a move since the last repaint left and reached, once for all the
-    // moves in between.
+    // Marks the rectangle a move since the last repaint reached, once for all the moves in
+    // between (the rectangle it left was marked at the first of them).
     void FlushRepaint();
     // Marks the control's rectangle (and any pending move's) for redrawing, if it is visible.
     void Invalidate();
