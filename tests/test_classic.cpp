@@ -1,5 +1,5 @@
 // Tests of the form/picture layer: hit-testing, clicks, drawing order, repaints, the form's
-// window, closing, the event processing, the sleep and the random source.
+// window, closing, the event processing, the sleep and the random source with its fixed draws.
 #include "RunInApplication.h"
 #include "classic/Application.h"
 #include "classic/Form.h"
@@ -62,6 +62,8 @@ QRgb Ground() {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class ClassicTest : public QObject {
     Q_OBJECT
@@ -324,6 +326,40 @@ private slots:
         for (int i = 0; i < 100; ++i) {
             QCOMPARE(a.Below(29), b.Below(29));
         }
+    }
+
+    void fixedSeedsGiveFixedDraws_data() {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<int>("bound"); // 0: a deal, a swap count and ten swap pairs
+        QTest::addColumn<std::vector<int>>("draws");
+        QTest::newRow("seed 1, a deal and a turn")
+            << 1u << 0 << std::vector<int>{1, 14, 0, 2, 1, 1, 2, 2, 2, 0, 2, 0};
+        QTest::newRow("seed 20220101, a deal and a turn")
+            << 20'220'101u << 0 << std::vector<int>{0, 1, 0, 0, 1, 1, 1, 0, 0, 2, 2, 1};
+        QTest::newRow("last millisecond of the day, a deal and a turn")
+            << 86'399'999u << 0 << std::vector<int>{0, 3, 1, 0, 2, 0, 0, 0, 0, 1, 2, 0};
+        // With this bound about one 32-bit value in fourteen is rejected and drawn again.
+        QTest::newRow("seed 1, a bound that rejects")
+            << 1u << 1'000'000'007
+            << std::vector<int>{791095838, 93770103, 491263, 550290313, 298508484, 630311759};
+        QTest::newRow("seed 20220101, a bound that rejects")
+            << 20'220'101u << 1'000'000'007
+            << std::vector<int>{286162436, 296976871, 773341825, 168198561, 556722924, 262500304};
+    }
+    void fixedSeedsGiveFixedDraws() {
+        QFETCH(unsigned, seed);
+        QFETCH(int, bound);
+        QFETCH(std::vector<int>, draws);
+        classic::MersenneSource source;
+        source.Seed(999);
+        source.Below(7); // seeding again restarts the sequence, whatever came before
+        source.Seed(seed);
+        std::vector<int> drawn;
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const int n = bound != 0 ? bound : i == 0 ? 3 : i == 1 ? 15 : 3;
+            drawn.push_back(source.Below(n));
+        }
+        QCOMPARE(drawn, draws);
     }
 
     void randomizeSeedsWithTheTimeOfDayInMilliseconds() {
