@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <array>
 #include <chrono>
@@ -335,6 +336,26 @@ private slots:
         QCOMPARE(handled, 3);
         classic::Application().ProcessMessages();
         QCOMPARE(handled, 3);
+    }
+
+    void processMessagesHandlesQueuedMouseInput() {
+        Scene scene;
+        classic::Application().ProcessMessages();
+        // A press and a release on the hat, queued by the window system as a real mouse's are,
+        // with times far from every earlier press so that they make no double-click.
+        const QPointF at(200, 150);
+        const QPointF global = scene.Window()->mapToGlobal(at);
+        const ulong time = 4'000'000'000UL;
+        using Input = QWindowSystemInterface;
+        Input::handleMouseEvent<Input::AsynchronousDelivery>(scene.Window(), time, at, global,
+                                                             Qt::LeftButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonPress);
+        Input::handleMouseEvent<Input::AsynchronousDelivery>(scene.Window(), time + 50, at, global,
+                                                             Qt::NoButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonRelease);
+        QCOMPARE(scene.clicks[1], 0);
+        classic::Application().ProcessMessages();
+        QCOMPARE(scene.clicks[1], 1);
     }
 
     void closingASecondaryFormHidesItAndLeavesTheApplication() {
