@@ -1,5 +1,5 @@
 // Tests of the form/picture layer: hit-testing, clicks, drawing order, repaints, the form's
-// window, closing, the event processing, the sleep and the random source.
+// window, closing, the event processing, the sleep and the random source with its fixed draws.
 #include "RunInApplication.h"
 #include "classic/Application.h"
 #include "classic/Form.h"
@@ -11,16 +11,19 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <array>
 #include <chrono>
 #include <memory>
 #include <vector>
 
+using classic::FormWidget;
 using classic::TForm;
 using classic::TImage;
 
@@ -61,7 +64,65 @@ QRgb Ground() {
     return qRgb(255, 255, 255);
 }
 
+// Records the region of every paint event a widget receives while installed on it.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QRect RectOf(const TImage& control) {
+    return {control.Left(), control.Top(), control.Width(), control.Height()};
+}
+
+// A change to a Scene, and the control whose rectangles it concerns.
+struct SceneChange {
+    void (*apply)(Scene&);
+    TImage Scene::*control;
+};
+
+// The changes the repaint test makes, one a row.
+const std::array<SceneChange, 12> sceneChanges{{
+    {[](Scene& s) { s.hat.SetTop(s.hat.Top() + 10); }, &Scene::hat},
+    {[](Scene& s) { s.button.SetLeft(s.button.Left() + 10); }, &Scene::button},
+    {[](Scene& s) { s.coin.SetVisible(false); }, &Scene::coin},
+    {[](Scene& s) { s.button.SetVisible(true); }, &Scene::button},
+    {[](Scene& s) { s.hat.SetLeft(s.hat.Left()); }, &Scene::hat},
+    {[](Scene& s) { s.coin.SetLeft(260); }, &Scene::coin},
+    {[](Scene& s) { s.coin.SetTop(10); }, &Scene::coin},
+    {[](Scene& s) {
+         s.hat.SetLeft(170);
+         s.hat.SetTop(140);
+     },
+     &Scene::hat},
+    {[](Scene& s) { s.hat.SetLeft(153); }, &Scene::hat},
+    {[](Scene& s) {
+         s.coin.SetLeft(260);
+         s.coin.SetVisible(false);
+     },
+     &Scene::coin},
+    {[](Scene& s) {
+         s.button.SetLeft(10);
+         s.button.SetTop(10);
+     },
+     &Scene::button},
+    {[](Scene& s) {
+         s.button.SetVisible(true);
+         s.button.SetLeft(200);
+         s.button.SetTop(150);
+     },
+     &Scene::button},
+}};
+
 } // namespace
+
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class ClassicTest : public QObject {
     Q_OBJECT
@@ -179,40 +240,61 @@ private slots:
     }
 
     void changesRepaintAtTheNextEventProcessing_data() {
-        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("change"); // a row of sceneChanges
         QTest::addColumn<bool>("repaints");
-        QTest::newRow("move a visible control") << 0 << true;
-        QTest::newRow("move a hidden control") << 1 << false;
-        QTest::newRow("hide a control") << 2 << true;
-        QTest::newRow("show a control") << 3 << true;
-        QTest::newRow("no change") << 4 << false;
+        QTest::addColumn<QPoint>("groundAfter"); // a point the control left bare, if any
+        const QPoint none(-1, -1);
+        QTest::newRow("move a visible control") << 0 << true << QPoint(300, 125);
+        QTest::newRow("move a hidden control") << 1 << false << none;
+        QTest::newRow("hide a control") << 2 << true << QPoint(110, 110);
+        QTest::newRow("show a control") << 3 << true << none;
+        QTest::newRow("no change") << 4 << false << none;
+        QTest::newRow("left, apart") << 5 << true << QPoint(110, 110);
+        QTest::newRow("top, apart") << 6 << true << QPoint(110, 170);
+        QTest::newRow("left and top, overlapping") << 7 << true << QPoint(155, 210);
+        QTest::newRow("left by a few pixels") << 8 << true << QPoint(152, 200);
+        QTest::newRow("move, then hide") << 9 << true << QPoint(300, 110);
+        QTest::newRow("left and top of a hidden control") << 10 << false << none;
+        QTest::newRow("show, then move") << 11 << true << QPoint(200, 112);
     }
     void changesRepaintAtTheNextEventProcessing() {
         QFETCH(int, change);
         QFETCH(bool, repaints);
+        QFETCH(QPoint, groundAfter);
         Scene scene;
+        FormWidget& widget = scene.form.Widget();
         classic::Application().ProcessMessages();
-        const int before = scene.form.Widget().PaintCount();
-        switch (change) {
-        case 0:
-            scene.hat.SetTop(scene.hat.Top() + 10);
-            break;
-        case 1:
-            scene.button.SetLeft(scene.button.Left() + 10);
-            break;
-        case 2:
-            scene.coin.SetVisible(false);
-            break;
-        case 3:
-            scene.button.SetVisible(true);
-            break;
-        default:
-            scene.hat.SetLeft(scene.hat.Left());
-            break;
+        const SceneChange& row = sceneChanges[static_cast<std::size_t>(change)];
+        const TImage& control = scene.*row.control;
+        const QRect before = control.Visible() ? RectOf(control) : QRect();
+        const int paintsBefore = widget.PaintCount();
+        row.apply(scene);
+        QCOMPARE(widget.PaintCount(), paintsBefore);
+        const QRect after = control.Visible() ? RectOf(control) : QRect();
+        PaintRecorder recorder;
+        widget.installEventFilter(&recorder);
+        classic::Application().ProcessMessages();
+        widget.removeEventFilter(&recorder);
+        QCOMPARE(widget.PaintCount() > paintsBefore, repaints);
+        if (repaints) {
+            // The painted region covers the control's old and new rectangles (an empty one,
+            // for a control hidden before or after, is covered by anything).
+            QVERIFY((QRegion(before) - recorder.painted).isEmpty());
+            QVERIFY((QRegion(after) - recorder.painted).isEmpty());
+        } else {
+            QCOMPARE(recorder.paints, 0);
         }
-        QCOMPARE(scene.form.Widget().PaintCount(), before);
-        classic::Application().ProcessMessages();
-        QCOMPARE(scene.form.Widget().PaintCount() > before, repaints);
+        // What is on screen is what a full repaint draws: nothing is left of the old place.
+        const QImage onScreen = widget.screen()
+                                    ->grabWindow(widget.winId())
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_RGB32);
+        const QImage full = scene.Grab().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(onScreen.size(), full.size());
+        QVERIFY(onScreen == full);
+        if (groundAfter.x() >= 0) {
+            QCOMPARE(onScreen.pixel(groundAfter), Ground());
+        }
     }
 
     void formWindowIsFixedCentredAndPlain() {
@@ -254,6 +336,26 @@ private slots:
         QCOMPARE(handled, 3);
         classic::Application().ProcessMessages();
         QCOMPARE(handled, 3);
+    }
+
+    void processMessagesHandlesQueuedMouseInput() {
+        Scene scene;
+        classic::Application().ProcessMessages();
+        // A press and a release on the hat, queued by the window system as a real mouse's are,
+        // with times far from every earlier press so that they make no double-click.
+        const QPointF at(200, 150);
+        const QPointF global = scene.Window()->mapToGlobal(at);
+        const ulong time = 4'000'000'000UL;
+        using Input = QWindowSystemInterface;
+        Input::handleMouseEvent<Input::AsynchronousDelivery>(scene.Window(), time, at, global,
+                                                             Qt::LeftButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonPress);
+        Input::handleMouseEvent<Input::AsynchronousDelivery>(scene.Window(), time + 50, at, global,
+                                                             Qt::NoButton, Qt::LeftButton,
+                                                             QEvent::MouseButtonRelease);
+        QCOMPARE(scene.clicks[1], 0);
+        classic::Application().ProcessMessages();
+        QCOMPARE(scene.clicks[1], 1);
     }
 
     void closingASecondaryFormHidesItAndLeavesTheApplication() {
@@ -324,6 +426,40 @@ private slots:
         for (int i = 0; i < 100; ++i) {
             QCOMPARE(a.Below(29), b.Below(29));
         }
+    }
+
+    void fixedSeedsGiveFixedDraws_data() {
+        QTest::addColumn<unsigned>("seed");
+        QTest::addColumn<int>("bound"); // 0: a deal, a swap count and ten swap pairs
+        QTest::addColumn<std::vector<int>>("draws");
+        QTest::newRow("seed 1, a deal and a turn")
+            << 1u << 0 << std::vector<int>{1, 14, 0, 2, 1, 1, 2, 2, 2, 0, 2, 0};
+        QTest::newRow("seed 20220101, a deal and a turn")
+            << 20'220'101u << 0 << std::vector<int>{0, 1, 0, 0, 1, 1, 1, 0, 0, 2, 2, 1};
+        QTest::newRow("last millisecond of the day, a deal and a turn")
+            << 86'399'999u << 0 << std::vector<int>{0, 3, 1, 0, 2, 0, 0, 0, 0, 1, 2, 0};
+        // With this bound about one 32-bit value in fourteen is rejected and drawn again.
+        QTest::newRow("seed 1, a bound that rejects")
+            << 1u << 1'000'000'007
+            << std::vector<int>{791095838, 93770103, 491263, 550290313, 298508484, 630311759};
+        QTest::newRow("seed 20220101, a bound that rejects")
+            << 20'220'101u << 1'000'000'007
+            << std::vector<int>{286162436, 296976871, 773341825, 168198561, 556722924, 262500304};
+    }
+    void fixedSeedsGiveFixedDraws() {
+        QFETCH(unsigned, seed);
+        QFETCH(int, bound);
+        QFETCH(std::vector<int>, draws);
+        classic::MersenneSource source;
+        source.Seed(999);
+        source.Below(7); // seeding again restarts the sequence, whatever came before
+        source.Seed(seed);
+        std::vector<int> drawn;
+        for (std::size_t i = 0; i < draws.size(); ++i) {
+            const int n = bound != 0 ? bound : i == 0 ? 3 : i == 1 ? 15 : 3;
+            drawn.push_back(source.Below(n));
+        }
+        QCOMPARE(drawn, draws);
     }
 
     void randomizeSeedsWithTheTimeOfDayInMilliseconds() {

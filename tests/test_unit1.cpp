@@ -1,6 +1,7 @@
 // Tests of the game: the form definition, the deal, the hat motions and their tick counts,
 // the turn's handlers, clicks that arrive in the middle of motions, the picture on screen
-// at every tick, and closing the window during a shuffle.
+// at every tick, a soak of many turns under random mouse input, and closing the window
+// during a shuffle.
 #include "RunInApplication.h"
 #include "Unit1.h"
 #include "classic/Application.h"
@@ -8,14 +9,17 @@
 #include "classic/Random.h"
 #include "classic/Sleep.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
 #include <array>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 using classic::TImage;
@@ -140,6 +144,46 @@ int Replay(int slot, const std::vector<int>& pairs) {
         slot = slot == a ? b : slot == b ? a : slot;
     }
     return slot;
+}
+
+// The default random source started from a given seed, which no clock seed replaces,
+// recording every draw.
+struct PinnedRandom : classic::RandomSource {
+    classic::MersenneSource source;
+    std::vector<int> draws;
+    explicit PinnedRandom(std::uint32_t seed) { source.Seed(seed); }
+    void Seed(std::uint32_t) override {}
+    int Below(int n) override {
+        draws.push_back(source.Below(n));
+        return draws.back();
+    }
+};
+
+// Where in a turn a tick falls, from the tick's number within its handler.
+enum class Phase { lowering, swap, shufflePause, lift, liftPause };
+constexpr std::array<const char*, 5> phaseNames{"lowering", "swaps", "pauses after swaps", "lifts",
+                                                "pauses between lifts"};
+
+Phase StartPhase(long tick) {
+    if (tick <= 121) {
+        return Phase::lowering;
+    }
+    return (tick - 122) % 111 < 60 ? Phase::swap : Phase::shufflePause;
+}
+
+Phase RevealPhase(long tick) {
+    const long inLiftAndPause = (tick - 1) % 433; // a lift of 132 ticks, then a pause of 301
+    return inLiftAndPause < 132 ? Phase::lift : Phase::liftPause;
+}
+
+// The soak's seed: IGRA_SOAK_SEED when set (to replay a run), otherwise the clock.
+std::uint32_t SoakSeed() {
+    bool given = false;
+    const uint seed = qEnvironmentVariable("IGRA_SOAK_SEED").toUInt(&given);
+    if (given) {
+        return seed;
+    }
+    return static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
 }
 
 } // namespace
@@ -500,6 +544,123 @@ private slots:
             (game.form.get()->*hatClicks[std::size_t(motion - 3)])();
         }
         QCOMPARE(checked, motion < 3 ? 60 : 998);
+    }
+
+    // 200 whole turns with random mouse input delivered through the window at random ticks
+    // of every motion and pause, each turn ended by a guess on a random hat; after each turn
+    // the board must be exactly as a turn without that input leaves it.
+    void soakOfTurnsUnderRandomInput() {
+        const std::uint32_t seed = SoakSeed();
+        qInfo("soak seed %u (set IGRA_SOAK_SEED=%u to replay)", seed, seed);
+        std::mt19937 rng(seed);
+        const auto below = [&rng](int n) { return std::uniform_int_distribution(0, n - 1)(rng); };
+        Game game{below(3)};
+        PinnedRandom pinned(seed);
+        const classic::ScopedRandomSource usePinned(pinned);
+        int coin = Flags()[0] ? 1 : Flags()[1] ? 2 : 3;
+
+        // A random point: half of them inside a random hat's rectangle, wherever it is now.
+        const auto somewhere = [&]() -> QPoint {
+            if (below(2) == 0) {
+                const TImage& hat = *game.Hats()[std::size_t(below(3))];
+                return {hat.Left() + below(hat.Width()), hat.Top() + below(hat.Height())};
+            }
+            return {below(game.form->ClientWidth()), below(game.form->ClientHeight())};
+        };
+        QWindow* const window = game.Window();
+        bool leftDown = false;
+        const auto deliverInput = [&] {
+            switch (below(6)) {
+            case 0:
+                QTest::mouseClick(window, Qt::LeftButton, {}, somewhere());
+                break;
+            case 1: // a press on its own; the button stays down until some later release
+                if (!leftDown) {
+                    QTest::mousePress(window, Qt::LeftButton, {}, somewhere());
+                    leftDown = true;
+                }
+                break;
+            case 2: // a release, maybe far from the press
+                if (leftDown) {
+                    QTest::mouseRelease(window, Qt::LeftButton, {}, somewhere());
+                    leftDown = false;
+                }
+                break;
+            case 3:
+                QTest::mouseDClick(window, Qt::LeftButton, {}, somewhere());
+                break;
+            case 4:
+                QTest::mouseClick(window, Qt::RightButton, {}, somewhere());
+                break;
+            default:
+                QTest::mouseClick(window, Qt::MiddleButton, {}, somewhere());
+                break;
+            }
+        };
+
+        std::array<long, 5> inputs{};
+        long turnTick = 0;
+        Phase (*phaseOf)(long) = StartPhase;
+        game.onTick = [&](long) {
+            ++turnTick;
+            if (below(100) == 0) {
+                ++inputs[std::size_t(phaseOf(turnTick))];
+                deliverInput();
+            }
+        };
+
+        const int turns = 200;
+        QElapsedTimer timer;
+        timer.start();
+        for (int turn = 1; turn <= turns; ++turn) {
+            const QByteArray where =
+                "turn " + QByteArray::number(turn) + " of seed " + QByteArray::number(seed);
+            pinned.draws.clear();
+            turnTick = 0;
+            phaseOf = StartPhase;
+            game.Click(QPoint(324, 322)); // the Start button
+            QVERIFY2(pinned.draws.size() >= 16, where);
+            const int swapCount = pinned.draws[0] + 15;
+            QCOMPARE(pinned.draws.size(), std::size_t(swapCount + 1));
+            QCOMPARE(turnTick, 121 + 111L * swapCount);
+            coin = Replay(coin, {pinned.draws.begin() + 1, pinned.draws.end()});
+            QVERIFY2(Flags() == OnlySlot(coin), where);
+            QVERIFY2(game.HatPositions() == lowered, where);
+            QVERIFY2(CanGuess, where);
+            QVERIFY2(!game.form->ImageStart.Visible(), where);
+            for (std::size_t i = 0; i < 3; ++i) {
+                QVERIFY2(game.Coins()[i]->Visible() == (int(i) + 1 == coin), where);
+            }
+
+            if (leftDown) { // let go on the ground, away from every control
+                QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(645, 5));
+                leftDown = false;
+            }
+            turnTick = 0;
+            phaseOf = RevealPhase;
+            game.Click(game.HatCentre(below(3) + 1)); // the guess
+            QCOMPARE(turnTick, 998L);
+            QVERIFY2(game.HatPositions() == lifted, where);
+            QVERIFY2(Flags() == OnlySlot(coin), where);
+            QVERIFY2(!CanGuess, where);
+            QVERIFY2(game.form->ImageStart.Visible(), where);
+            for (std::size_t i = 0; i < 3; ++i) {
+                QVERIFY2(game.Coins()[i]->Visible() == (int(i) + 1 == coin), where);
+            }
+            // A late guess on any hat is no guess.
+            for (int slot = 1; slot <= 3; ++slot) {
+                game.Click(game.HatCentre(slot));
+            }
+            QCOMPARE(turnTick, 998L);
+            QVERIFY2(game.HatPositions() == lifted, where);
+        }
+        QString perPhase;
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            perPhase +=
+                QStringLiteral("%1%2 %3").arg(i == 0 ? "" : ", ").arg(inputs[i]).arg(phaseNames[i]);
+        }
+        qInfo("soak: %d turns, %ld ticks, inputs delivered: %s; %lld ms", turns, game.ticks,
+              qPrintable(perPhase), timer.elapsed());
     }
 
     // Last: the loop ends for good once the game's window has been closed.

@@ -76,11 +76,10 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-    // The second press of a double-click is no press of its own: its release clicks nothing.
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = nullptr;
-    }
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
+    // The second press of a double-click is no press of its own, so its release clicks
+    // nothing. All that takes is not calling the base handler, which would pass the event on
+    // to mousePressEvent as a press.
 }
 
 void FormWidget::closeEvent(QCloseEvent* event) {

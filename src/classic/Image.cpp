@@ -24,9 +24,7 @@ QImage LoadEmbedded(std::string_view name) {
         const qsizetype dot = path.lastIndexOf(u'.');
         const QString sharp = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
         if (QFile::exists(sharp)) {
-            QImage image(sharp);
-            image.setDevicePixelRatio(2.0);
-            return image;
+            return QImage(sharp); // the "@2x" in the name gives it a device pixel ratio of 2
         }
     }
     return QImage(path);
