@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace classic {
 
@@ -21,7 +22,26 @@ QPoint PixelAt(const QMouseEvent* event) {
     return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
 }
 
+// The control's rectangle in client pixels.
+QRect RectOf(const TImage& control) {
+    return {control.Left(), control.Top(), control.Width(), control.Height()};
+}
+
 } // namespace
+
+const QPixmap& TImage::Picture::OnGround(QRgb ground) {
+    if (onGround.isNull() || onGroundColour != ground) {
+        QImage composed(drawn.size(), QImage::Format_RGB32);
+        composed.setDevicePixelRatio(drawn.devicePixelRatio());
+        composed.fill(ground);
+        QPainter painter(&composed);
+        painter.drawPixmap(0, 0, drawn);
+        painter.end();
+        onGround = QPixmap::fromImage(composed);
+        onGroundColour = ground;
+    }
+    return onGround;
+}
 
 FormWidget::FormWidget(TForm& form)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -42,18 +62,41 @@ bool FormWidget::event(QEvent* event) {
 
 void FormWidget::paintEvent(QPaintEvent* event) {
     ++paintCount_;
+    const QRegion& region = event->region();
+    const QRgb ground = form_.Color() | 0xFF000000u;
+    // What to draw, in drawing order. A transparent picture with no visible control beneath it
+    // has only the ground there, so it is drawn as one opaque picture already laid on the
+    // ground. Wherever an opaque picture is drawn the ground needs no filling.
+    struct Draw {
+        QPoint at;
+        const QPixmap* pixmap;
+    };
+    std::vector<Draw> draws;
+    QRegion bare = region;
+    const std::vector<TImage*>& controls = form_.Controls();
+    for (auto control = controls.begin(); control != controls.end(); ++control) {
+        const QRect rect = RectOf(**control);
+        if (!(*control)->Visible() || !region.intersects(rect)) {
+            continue;
+        }
+        TImage::Picture& picture = *(*control)->picture_;
+        const bool alone = std::none_of(controls.begin(), control, [&rect](const TImage* below) {
+            return below->Visible() && RectOf(*below).intersects(rect);
+        });
+        const bool transparent = picture.drawn.hasAlphaChannel();
+        if (!transparent || alone) {
+            bare -= rect;
+        }
+        draws.push_back(
+            {rect.topLeft(), transparent && alone ? &picture.OnGround(ground) : &picture.drawn});
+    }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QRegion& region = event->region();
-    const QColor ground = QColor::fromRgb(form_.Color());
-    for (const QRect& rect : region) {
-        painter.fillRect(rect, ground);
+    for (const QRect& rect : bare) {
+        painter.fillRect(rect, QColor::fromRgb(ground));
     }
-    for (const TImage* control : form_.Controls()) {
-        const QRect rect(control->Left(), control->Top(), control->Width(), control->Height());
-        if (control->Visible() && region.intersects(rect)) {
-            painter.drawPixmap(rect.topLeft(), control->picture_->drawn);
-        }
+    for (const Draw& draw : draws) {
+        painter.drawPixmap(draw.at, *draw.pixmap);
     }
 }
 

@@ -9,10 +9,22 @@
 
 namespace classic {
 
-// What a picture control shows: the picture as loaded, and as drawn (key colour cut out).
+// What a picture control shows: the picture as loaded, as drawn (key colour cut out), and, for
+// a transparent picture, as drawn over a plain ground of one colour (made when first needed).
 struct TImage::Picture {
     QImage original;
     QPixmap drawn;
+    QPixmap onGround;
+    QRgb onGroundColour = 0;
+
+    // The drawn picture laid on a plain ground of colour `ground`: an opaque picture, so that
+    // drawing it is a copy, with no ground to fill beneath it and no transparency to blend.
+    const QPixmap& OnGround(QRgb ground);
+    // Replaces the drawn picture, and forgets the one made from the old.
+    void SetDrawn(QPixmap picture) {
+        drawn = std::move(picture);
+        onGround = QPixmap();
+    }
 };
 
 // The window of a TForm. It paints the ground and then each visible control in creation order

@@ -116,7 +116,7 @@ void TImage::SetTransparent(bool transparent) {
         return;
     }
     transparent_ = transparent;
-    picture_->drawn = Cut(picture_->original, transparent_);
+    picture_->SetDrawn(Cut(picture_->original, transparent_));
     Invalidate();
 }
 
@@ -128,7 +128,7 @@ bool TImage::LoadPicture(std::string_view name) {
     Invalidate();
     const QSize size = image.deviceIndependentSize().toSize();
     picture_->original = std::move(image);
-    picture_->drawn = Cut(picture_->original, transparent_);
+    picture_->SetDrawn(Cut(picture_->original, transparent_));
     width_ = size.width();
     height_ = size.height();
     Invalidate();
