@@ -3,6 +3,7 @@
 // Prints figures only.
 #include "Unit1.h"
 #include "classic/Application.h"
+#include "classic/FormWidget.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
 
@@ -93,45 +94,63 @@ private:
     double cpu_ = 0;
 };
 
-// One measured stretch: its ticks, the floor's ticks beside it, and CPU per tick without the
-// floor's own.
+// One measured stretch: its ticks, the floor's ticks beside it, CPU per tick without the
+// floor's own, and how long each tick is awake (from the end of its sleep to the next one),
+// on average and for the ticks that repainted the window.
 struct Measurement {
     Ticks ticks;
     Ticks floor;
     double cpuPerTickMs = 0;
     double awakeUs = 0;
+    double repaintAwakeUs = 0;
+    double repaintShare = 0;
 };
 
-std::vector<Clock::time_point>* recording = nullptr;
-std::vector<Clock::time_point>* wakings = nullptr;
+// What the sleep records of each tick: when it began, when its sleep ended, and how often the
+// game's window had been painted by then.
+struct TickRecord {
+    Clock::time_point start;
+    Clock::time_point woken;
+    int paints = 0;
+};
+std::vector<TickRecord>* recording = nullptr;
 
-// Runs `work` with the real sleep, recording when each tick begins, beside a 1 ns-slack floor.
+// Runs `work` with the real sleep, recording each tick, beside a 1 ns-slack floor.
 Measurement Measure(const std::function<void()>& work) {
-    std::vector<Clock::time_point> starts;
-    std::vector<Clock::time_point> woken;
-    starts.reserve(20000);
-    woken.reserve(20000);
-    recording = &starts;
-    wakings = &woken;
+    std::vector<TickRecord> records;
+    records.reserve(20000);
+    recording = &records;
     Floor floor(1);
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     work();
     const auto end = Clock::now();
+    const int endPaints = Form1->Widget().PaintCount();
     const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     Measurement m;
     m.floor = floor.Stop();
     recording = nullptr;
-    wakings = nullptr;
-    m.ticks = Ticks::From(starts, end);
-    // Awake: from the end of each sleep to the start of the next (or the end of the work).
+    std::vector<Clock::time_point> starts;
     double awake = 0;
-    for (size_t i = 0; i < woken.size(); ++i) {
-        awake += std::chrono::duration<double, std::micro>(
-                     (i + 1 < starts.size() ? starts[i + 1] : end) - woken[i])
-                     .count();
+    double repaintAwake = 0;
+    int repaints = 0;
+    for (size_t i = 0; i < records.size(); ++i) {
+        starts.push_back(records[i].start);
+        const bool last = i + 1 == records.size();
+        const double us = std::chrono::duration<double, std::micro>(
+                              (last ? end : records[i + 1].start) - records[i].woken)
+                              .count();
+        awake += us;
+        if ((last ? endPaints : records[i + 1].paints) > records[i].paints) {
+            repaintAwake += us;
+            ++repaints;
+        }
     }
-    m.awakeUs = awake / double(std::max<size_t>(1, woken.size()));
-    m.cpuPerTickMs = (cpu - floor.Cpu()) * 1e3 / double(std::max<size_t>(1, starts.size()));
+    const double n = double(std::max<size_t>(1, records.size()));
+    m.ticks = Ticks::From(starts, end);
+    m.cpuPerTickMs = (cpu - floor.Cpu()) * 1e3 / n;
+    m.awakeUs = awake / n;
+    m.repaintAwakeUs = repaints > 0 ? repaintAwake / repaints : 0;
+    m.repaintShare = repaints / n;
     return m;
 }
 
@@ -159,7 +178,7 @@ double Median(std::vector<double> v) {
 
 struct Row {
     const char* name;
-    std::vector<double> mean, p99, shortest, floorMean, cpu, awake;
+    std::vector<double> mean, p99, shortest, floorMean, cpu, awake, repaintAwake, repaintShare;
     void Add(const Measurement& m) {
         mean.push_back(m.ticks.Mean());
         p99.push_back(m.ticks.Percentile(0.99));
@@ -167,6 +186,8 @@ struct Row {
         floorMean.push_back(m.floor.Mean());
         cpu.push_back(m.cpuPerTickMs);
         awake.push_back(m.awakeUs);
+        repaintAwake.push_back(m.repaintAwakeUs);
+        repaintShare.push_back(m.repaintShare);
     }
 };
 
@@ -180,13 +201,14 @@ int main(int argc, char* argv[]) {
     LongestShuffle random;
     const classic::ScopedRandomSource useRandom(random);
     const classic::ScopedSleep recordedSleep([](unsigned ms) {
-        if (recording != nullptr) {
-            recording->push_back(Clock::now());
+        if (recording == nullptr) {
+            classic::SystemSleep(ms);
+            return;
         }
+        TickRecord record{Clock::now(), {}, Form1->Widget().PaintCount()};
         classic::SystemSleep(ms);
-        if (wakings != nullptr) {
-            wakings->push_back(Clock::now());
-        }
+        record.woken = Clock::now();
+        recording->push_back(record);
     });
     Form1->Show();
     Pause(300); // let the window manager frame and expose the window
@@ -201,9 +223,9 @@ int main(int argc, char* argv[]) {
                 "(shortest %.4f ms)\n",
                 defaultSlack.Mean(), fineSlack.Mean(), fineSlack.Shortest());
 
-    Row emptyRow{"empty Qt window", {}, {}, {}, {}, {}, {}};
-    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}, {}, {}};
-    Row revealRow{"reveal", {}, {}, {}, {}, {}, {}};
+    Row emptyRow{"empty Qt window", {}, {}, {}, {}, {}, {}, {}, {}};
+    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}, {}, {}, {}, {}};
+    Row revealRow{"reveal", {}, {}, {}, {}, {}, {}, {}, {}};
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     for (int round = 0; round < rounds; ++round) {
         empty.show();
@@ -223,16 +245,18 @@ int main(int argc, char* argv[]) {
     const double emptyCpu = Median(emptyRow.cpu);
     std::printf("medians of %d interleaved rounds; each motion beside a 1 ns-slack floor:\n",
                 rounds);
-    std::printf("%-20s %9s %9s %9s %9s %8s %10s %8s %10s\n", "", "mean ms", "p99 ms", "shortest",
-                "floor ms", "/floor", "CPU/tick", "/empty", "awake");
+    std::printf("%-20s %8s %8s %8s %8s %7s %9s %7s %9s %18s\n", "", "mean ms", "p99 ms", "shortest",
+                "floor ms", "/floor", "CPU/tick", "/empty", "awake", "awake if repainted");
     for (const Row* row : {&emptyRow, &shuffleRow, &revealRow}) {
         const double mean = Median(row->mean);
         const double floorMean = Median(row->floorMean);
         const double cpu = Median(row->cpu);
-        std::printf("%-20s %9.4f %9.4f %9.4f %9.4f %8.3f %7.1f us %8.2f %7.1f us\n", row->name,
-                    mean, Median(row->p99),
-                    *std::min_element(row->shortest.begin(), row->shortest.end()), floorMean,
-                    mean / floorMean, cpu * 1e3, cpu / emptyCpu, Median(row->awake));
+        std::printf(
+            "%-20s %8.4f %8.4f %8.4f %8.4f %7.3f %6.1f us %7.2f %6.1f us %6.1f us (%2.0f %%)\n",
+            row->name, mean, Median(row->p99),
+            *std::min_element(row->shortest.begin(), row->shortest.end()), floorMean,
+            mean / floorMean, cpu * 1e3, cpu / emptyCpu, Median(row->awake),
+            Median(row->repaintAwake), 100 * Median(row->repaintShare));
     }
     return 0;
 }
