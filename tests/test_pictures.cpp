@@ -222,7 +222,7 @@ void TestPictures::hat() {
             QVERIFY2(!IsMagentaTint(c), qPrintable(QString("tint at %1,%2").arg(x).arg(y)));
             // Every hat pixel next to the background is part of the pale outline.
             const bool edge = picture.pixel(x - 1, y) == kMagenta ||
-                              picture.pixel(x + 1, y) == kMagenta ||
+                              (x + 1 < w && picture.pixel(x + 1, y) == kMagenta) ||
                               picture.pixel(x, y - 1) == kMagenta ||
                               (y + 1 < h && picture.pixel(x, y + 1) == kMagenta);
             if (edge) {
