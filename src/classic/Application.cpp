@@ -1,14 +1,17 @@
-// Application object: the Qt application behind it, start-up checks, the loop and its end.
+// Application object: the Qt application behind it, its start on a display, the loop and its end.
 #include "classic/Application.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
-#include <QRegularExpression>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace classic {
 
@@ -16,27 +19,79 @@ namespace {
 
 TApplication* theApplication = nullptr;
 
-// Whether the display the program would open can be reached. A platform chosen explicitly
-// (environment or -platform argument) and a Wayland display are taken on trust; an X11 display
-// of this machine (":N") needs its server's socket, since Qt aborts when it cannot connect.
-bool DisplayReachable(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0) {
-            return true;
+// Start-up's watch on Qt's messages while the connection to the windowing system is made:
+// what Qt says then is held back, so that a display that cannot be used ends in our one
+// sentence instead of Qt's report and abort, and a display that works shows nothing of the
+// platforms tried before it.
+struct HeldMessage {
+    QtMsgType type;
+    std::string category;
+    std::string file;
+    std::string function;
+    int line;
+    QString text;
+};
+
+std::mutex heldMutex;
+std::vector<HeldMessage> held;
+QtMessageHandler previousHandler = nullptr;
+
+// Whether a message reports a windowing system that could not be reached, or a platform
+// plugin that could therefore not be loaded.
+bool AboutFailedConnection(const QString& text) {
+    static constexpr std::array fragments{
+        "could not connect to display",
+        "Failed to create wl_display",
+        "Could not load the Qt platform plugin",
+        "Could not find the Qt platform plugin",
+        "no Qt platform plugin could be initialized",
+    };
+    return std::ranges::any_of(fragments, [&text](const char* fragment) {
+        return text.contains(QLatin1String(fragment));
+    });
+}
+
+void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtFatalMsg && text.contains(QLatin1String("no Qt platform plugin could be "
+                                                          "initialized"))) {
+        // Qt would abort next, inside a half-built application object: end here instead,
+        // without running destructors or exit handlers on it.
+        std::fflush(stdout);
+        std::fputs("No display could be opened: start the game from a desktop session.\n", stderr);
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    const std::scoped_lock lock(heldMutex);
+    held.push_back({type, context.category ? context.category : "",
+                    context.file ? context.file : "", context.function ? context.function : "",
+                    context.line, text});
+    if (type == QtFatalMsg) {
+        // Any other fatal message: pass on everything held, and Qt's own ending, unchanged.
+        for (const HeldMessage& message : held) {
+            const QMessageLogContext original(message.file.c_str(), message.line,
+                                              message.function.c_str(), message.category.c_str());
+            previousHandler(message.type, original, message.text);
+        }
+        held.clear();
+    }
+}
+
+// Stops holding messages back and passes on those held that did not report a failed
+// connection (for instance a platform tried before the one that worked).
+void ReleaseStartupMessages() {
+    qInstallMessageHandler(previousHandler);
+    std::vector<HeldMessage> messages;
+    {
+        const std::scoped_lock lock(heldMutex);
+        messages.swap(held);
+    }
+    for (const HeldMessage& message : messages) {
+        if (!AboutFailedConnection(message.text)) {
+            const QMessageLogContext original(message.file.c_str(), message.line,
+                                              message.function.c_str(), message.category.c_str());
+            qt_message_output(message.type, original, message.text);
         }
     }
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        return true;
-    }
-    const QString display = qEnvironmentVariable("DISPLAY");
-    if (display.isEmpty()) {
-        return false;
-    }
-    static const QRegularExpression local(QStringLiteral(R"(^(?:unix)?:(\d+)(?:\.\d+)?$)"));
-    const QRegularExpressionMatch match = local.match(display);
-    return !match.hasMatch() ||
-           QFile::exists(QStringLiteral("/tmp/.X11-unix/X") + match.captured(1));
 }
 
 } // namespace
@@ -47,13 +102,9 @@ struct TApplication::Connection {
 };
 
 TApplication::TApplication(int& argc, char** argv) {
-    if (!DisplayReachable(argc, argv)) {
-        std::fputs("There is no display to open the window on: start the program from a desktop "
-                   "session, or set DISPLAY to a running X server.\n",
-                   stderr);
-        std::exit(1);
-    }
+    previousHandler = qInstallMessageHandler(HoldStartupMessage);
     connection_ = std::make_unique<Connection>(argc, argv);
+    ReleaseStartupMessages();
     theApplication = this;
 }
 
