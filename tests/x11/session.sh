@@ -171,6 +171,26 @@ pixels() {
     convert "$file" -format "$format" info:
 }
 
+# Client points of the board.
+coin_centres=(118,206 320,170 520,210)       # the three coins' middles
+home_hats=(118,100 320,64 520,104)           # hats at home (31,47) (233,11) (433,51), their middles
+lowered_hats=(118,210 320,174 520,214)       # hats lowered over the coins
+lifted_hats=(118,90 320,54 520,94)           # hats lifted, 10 pixels above home
+start_button=324,322
+
+# check_dealt FILE: the dealt board in a picture of the client area: white ground, exactly one
+# coin in view, the three hats at home, the Start button. Leaves the colours read in `p`.
+check_dealt() {
+    mapfile -t p < <(pixels "$1" 5,5 650,340 "${coin_centres[@]}" "${home_hats[@]}" $start_button)
+    check "white ground" is_white "${p[0]}"
+    check "white ground in the far corner" is_white "${p[1]}"
+    gold=0
+    for i in 2 3 4; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+    check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
+    for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
+    check "Start button shown" is_red "${p[8]}"
+}
+
 is_white() { IFS=, read -r r g b <<<"$1"; ((r >= 245 && g >= 245 && b >= 245)); }
 is_gold() { IFS=, read -r r g b <<<"$1"; ((r > g && g > b && r - b > 60 && r > 120)); }
 is_dark() { IFS=, read -r r g b <<<"$1"; ((r < 150 && g < 150 && b < 160)); }

@@ -9,13 +9,6 @@ source "$here/session.sh"
 work=$(mktemp -d)
 start_display
 
-# Client points of the board.
-coin_centres=(118,206 320,170 520,210)       # the three coins' middles
-home_hats=(118,100 320,64 520,104)           # hats at home (31,47) (233,11) (433,51), their middles
-lowered_hats=(118,210 320,174 520,214)       # hats lowered over the coins
-lifted_hats=(118,90 320,54 520,94)           # hats lifted, 10 pixels above home
-start_button=324,322
-
 echo "# the window as the window manager shows it"
 start_game || exit 1
 check "client area is 656x347" [ "$(client_size)" = 656x347 ]
@@ -40,14 +33,7 @@ check "cannot be resized" [ "$(client_size)" = 656x347 ]
 
 echo "# the dealt board"
 shot "$work/dealt.png"
-mapfile -t p < <(pixels "$work/dealt.png" 5,5 650,340 "${coin_centres[@]}" "${home_hats[@]}" $start_button)
-check "white ground" is_white "${p[0]}"
-check "white ground in the far corner" is_white "${p[1]}"
-gold=0
-for i in 2 3 4; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
-check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
-for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
-check "Start button shown" is_red "${p[8]}"
+check_dealt "$work/dealt.png"
 click_at 320 64 # a hat before the first Start: nothing happens
 sleep 0.3
 shot "$work/after-hat-click.png"
