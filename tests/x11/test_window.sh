@@ -74,14 +74,22 @@ check_revealed "$work/revealed.png"
 cp "$work"/*.png "${IGRA_SHOTS:-$work}/" 2>/dev/null
 
 # storm POINT...: one xdotool run that clicks every client point "x,y" given, in turn with the
-# left button, a left double-click, the middle button, the right button and a right double-click.
+# left button, a left double-click, the middle button, the right button and a right
+# double-click. Presses and releases are sent directly (xdotool's own click waits about 0.1 s
+# each), so that the whole storm falls inside the shortest shuffle.
 storm() {
-    local ox oy kinds=("1" "--repeat 2 --delay 60 1" "2" "3" "--repeat 2 --delay 60 3") args=() k=0
+    local ox oy k=0 args=()
+    local kinds=("1" "1 1" "2" "3" "3 3")
     read -r ox oy <<<"$(client_origin)"
     for point in "$@"; do
         IFS=, read -r x y <<<"$point"
-        # shellcheck disable=SC2206 # the click's options are words
-        args+=(mousemove $((ox + x)) $((oy + y)) click ${kinds[k % 5]})
+        args+=(mousemove $((ox + x)) $((oy + y)))
+        local first=1
+        for button in ${kinds[k % 5]}; do
+            ((first)) || args+=(sleep 0.05) # the second click of a double-click, 50 ms later
+            args+=(mousedown "$button" mouseup "$button")
+            first=0
+        done
         k=$((k + 1))
     done
     xdotool "${args[@]}"
@@ -106,8 +114,11 @@ echo "# a turn under a storm of clicks: single, double, middle and right, everyw
 board=("${home_hats[@]}" "${lowered_hats[@]}" "${coin_centres[@]}" $start_button 5,5 640,20 600,330 20,300)
 click_at 324 322
 began=$(now_us)
-storm "${board[@]}" # during the lowering and the swaps
-echo "storm during the shuffle: $((($(now_us) - began) / 1000)) ms after Start"
+storm "${board[@]}" # during the lowering and the first swaps
+sleep 0.3
+mapfile -t reversed < <(printf '%s\n' "${board[@]}" | tac)
+storm "${reversed[@]}" # during the swaps: every point with another kind of click
+echo "storm during the shuffle: over $((($(now_us) - began) / 1000)) ms after Start (the shortest shuffle lasts over 1.8 s)"
 wait_still
 shot "$work/storm-shuffled.png"
 check_shuffled "$work/storm-shuffled.png"
