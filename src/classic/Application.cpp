@@ -71,6 +71,9 @@ void KeepStderr() {
     }
     savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
     if (savedStderr < 0 || dup2(keptStderr, STDERR_FILENO) < 0) {
+        if (savedStderr >= 0) {
+            close(savedStderr);
+        }
         close(keptStderr);
         keptStderr = -1;
     }
