@@ -13,9 +13,9 @@ namespace classic {
 // connection to the windowing system; the first form created is the main form.
 class TApplication {
 public:
-    // Connects to the windowing system with the program's arguments. When no display is named,
-    // or the named local X display has no server, it prints one sentence saying so and ends the
-    // program with status 1.
+    // Connects to the windowing system chosen by the environment and the program's arguments
+    // (-platform, -display). When that connection cannot be made, it prints one sentence saying
+    // no display could be opened, and nothing else of Qt's, and ends the program with status 1.
     TApplication(int& argc, char** argv);
     // Destroys the forms, then the connection.
     ~TApplication();

@@ -1,10 +1,12 @@
 # Real-window test helpers: a private Xvfb display with openbox, window facts and screenshots.
-# Sourced by the real-window tests; every function fails the test with a message on error.
+# Sourced by the real-window tests; every function fails the test with a message on error, and
+# every wait has a time limit, so a missing server, window manager or window fails in seconds.
 
 SCREEN_W=1280
 SCREEN_H=1024
 failures=0
 passes=0
+XVFB_PIDS=()
 
 fail() {
     echo "FAIL: $*" >&2
@@ -17,41 +19,109 @@ check() { # check DESCRIPTION COMMAND...: runs the command, counting a failure w
     if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else fail "$what"; fi
 }
 
-start_display() {
-    local n=90
-    while [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]]; do n=$((n + 1)); done
-    export DISPLAY=:$n
-    Xvfb "$DISPLAY" -screen 0 ${SCREEN_W}x${SCREEN_H}x24 -nolisten tcp >/dev/null 2>&1 &
+# die MESSAGE: fails the test and ends it at once (the exit trap stops the display).
+die() {
+    fail "$*"
+    echo "$passes passed, $failures failed"
+    exit 1
+}
+
+now_us() { local t=${EPOCHREALTIME//[.,]/}; echo "$t"; }
+
+# wait_for SECONDS COMMAND...: runs the command every 50 ms until it succeeds; fails (status 1)
+# once SECONDS have passed without success.
+wait_for() {
+    local end=$(($(now_us) + $1 * 1000000))
+    shift
+    until "$@"; do
+        (($(now_us) < end)) || return 1
+        sleep 0.05
+    done
+}
+
+# start_xvfb ARGS...: starts an X server of our own on a display number it picks itself
+# (-displayfd, so two tests can never share one) and waits until it accepts connections;
+# sets XVFB_PID and XVFB_DISPLAY (":N"). Fails when the server has not answered within 10 s.
+start_xvfb() {
+    local numberfile
+    numberfile=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" "$@" 3>"$numberfile" >/dev/null 2>&1 &
     XVFB_PID=$!
-    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+    XVFB_PIDS+=("$XVFB_PID")
+    if ! wait_for 10 grep -q '^[0-9][0-9]*$' "$numberfile"; then
+        rm -f "$numberfile"
+        fail "the X server (Xvfb $*) did not start within 10 s"
+        return 1
+    fi
+    XVFB_DISPLAY=:$(<"$numberfile")
+    rm -f "$numberfile"
+}
+
+# Whether our window manager is running and answering on DISPLAY.
+wm_answers() {
+    kill -0 "$WM_PID" 2>/dev/null && timeout 2 wmctrl -m >/dev/null 2>&1
+}
+
+# require_wm: ends the test at once when the window manager is gone.
+require_wm() {
+    wm_answers || die "the window manager (openbox) is gone or does not answer"
+}
+
+start_display() {
+    trap stop_display EXIT
+    start_xvfb -nolisten tcp || die "no X server to test on"
+    export DISPLAY=$XVFB_DISPLAY
+    timeout 5 xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
     openbox >/dev/null 2>&1 &
     WM_PID=$!
-    for _ in $(seq 100); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.05; done
-    trap stop_display EXIT
+    wait_for 10 wm_answers || die "the window manager (openbox) did not answer within 10 s"
 }
 
 stop_display() {
     [[ -n "${GAME_PID:-}" ]] && kill "$GAME_PID" 2>/dev/null
-    kill "$WM_PID" "$XVFB_PID" 2>/dev/null
+    [[ -n "${WM_PID:-}" ]] && kill "$WM_PID" 2>/dev/null
+    for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
 }
 
-# Starts the game and waits for its window; sets GAME_PID and WIN.
+# Kills the game (when it runs) after a failed wait.
+kill_game() {
+    [[ -n "${GAME_PID:-}" ]] && kill -9 "$GAME_PID" 2>/dev/null && wait "$GAME_PID" 2>/dev/null
+    GAME_PID=
+}
+
+find_window() {
+    WIN=$(xdotool search --onlyvisible --classname '^igra$' 2>/dev/null | head -n 1)
+    [[ -n $WIN ]]
+}
+
+framed() { [[ -n $(frame_extents) ]]; }
+
+# Starts the game and waits for its window, framed and placed; sets GAME_PID and WIN.
 start_game() {
+    require_wm
     "$GAME" &
     GAME_PID=$!
     WIN=
-    for _ in $(seq 200); do
-        WIN=$(xdotool search --onlyvisible --classname '^igra$' 2>/dev/null | head -n 1) && [[ -n $WIN ]] && break
-        sleep 0.05
-    done
-    [[ -n $WIN ]] || { fail "the game's window did not appear"; return 1; }
+    if ! wait_for 15 find_window; then
+        fail "the game's window did not appear within 15 s"
+        kill_game
+        return 1
+    fi
     # Wait until the window manager has framed it and it is placed for good.
-    for _ in $(seq 100); do
-        [[ -n $(frame_extents) ]] && break
-        sleep 0.05
-    done
+    if ! wait_for 10 framed; then
+        wm_answers || fail "the window manager (openbox) is gone"
+        fail "the window manager did not frame the game's window within 10 s"
+        kill_game
+        return 1
+    fi
     sleep 0.3
+}
+
+# Closes the game's window with its close box (through the window manager).
+close_window() {
+    require_wm
+    wmctrl -i -c "$WIN"
 }
 
 frame_extents() { # left right top bottom
@@ -101,6 +171,26 @@ pixels() {
     convert "$file" -format "$format" info:
 }
 
+# Client points of the board.
+coin_centres=(118,206 320,170 520,210)       # the three coins' middles
+home_hats=(118,100 320,64 520,104)           # hats at home (31,47) (233,11) (433,51), their middles
+lowered_hats=(118,210 320,174 520,214)       # hats lowered over the coins
+lifted_hats=(118,90 320,54 520,94)           # hats lifted, 10 pixels above home
+start_button=324,322
+
+# check_dealt FILE: the dealt board in a picture of the client area: white ground, exactly one
+# coin in view, the three hats at home, the Start button. Leaves the colours read in `p`.
+check_dealt() {
+    mapfile -t p < <(pixels "$1" 5,5 650,340 "${coin_centres[@]}" "${home_hats[@]}" $start_button)
+    check "white ground" is_white "${p[0]}"
+    check "white ground in the far corner" is_white "${p[1]}"
+    gold=0
+    for i in 2 3 4; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+    check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
+    for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
+    check "Start button shown" is_red "${p[8]}"
+}
+
 is_white() { IFS=, read -r r g b <<<"$1"; ((r >= 245 && g >= 245 && b >= 245)); }
 is_gold() { IFS=, read -r r g b <<<"$1"; ((r > g && g > b && r - b > 60 && r > 120)); }
 is_dark() { IFS=, read -r r g b <<<"$1"; ((r < 150 && g < 150 && b < 160)); }
@@ -108,8 +198,8 @@ is_red() { IFS=, read -r r g b <<<"$1"; ((r > 140 && g < 150 && r - g > 60)); }
 
 # Waits until the picture has stayed the same for a second (all motions over); fails after 30 s.
 wait_still() {
-    local last="" same=0
-    for _ in $(seq 600); do
+    local last="" same=0 end=$(($(now_us) + 30000000))
+    while (($(now_us) < end)); do
         local now
         now=$(digest)
         if [[ $now == "$last" ]]; then same=$((same + 1)); else same=0; fi
@@ -117,7 +207,7 @@ wait_still() {
         ((same >= 20)) && return 0
         sleep 0.05
     done
-    fail "the window never came to rest"
+    fail "the window never came to rest within 30 s"
     return 1
 }
 
@@ -126,9 +216,18 @@ click_at() { # client x y
     xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
 }
 
-# Waits for the game to end; sets EXIT_STATUS.
+game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
+
+# Waits (at most 30 s) for the game to end; sets EXIT_STATUS. A game still running then is
+# killed and the test fails.
 wait_exit() {
     EXIT_STATUS=0
+    if ! wait_for 30 game_ended; then
+        fail "the game did not end within 30 s of closing its window"
+        kill_game
+        EXIT_STATUS=killed
+        return 1
+    fi
     wait "$GAME_PID" || EXIT_STATUS=$?
     GAME_PID=
 }

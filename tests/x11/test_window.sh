@@ -7,23 +7,7 @@ here=$(dirname "$0")
 # shellcheck source=session.sh
 source "$here/session.sh"
 work=$(mktemp -d)
-echo "# without a display"
-for display in "" ":$((RANDOM % 1000 + 5000))"; do
-    message=$(env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="$display" "$GAME" 2>&1)
-    status=$?
-    check "DISPLAY='$display': status 1" [ "$status" = 1 ]
-    check "DISPLAY='$display': one sentence says there is no display" \
-        [ "$message" = "There is no display to open the window on: start the program from a desktop session, or set DISPLAY to a running X server." ]
-done
-
 start_display
-
-# Client points of the board.
-coin_centres=(118,206 320,170 520,210)       # the three coins' middles
-home_hats=(118,100 320,64 520,104)           # hats at home (31,47) (233,11) (433,51), their middles
-lowered_hats=(118,210 320,174 520,214)       # hats lowered over the coins
-lifted_hats=(118,90 320,54 520,94)           # hats lifted, 10 pixels above home
-start_button=324,322
 
 echo "# the window as the window manager shows it"
 start_game || exit 1
@@ -49,18 +33,30 @@ check "cannot be resized" [ "$(client_size)" = 656x347 ]
 
 echo "# the dealt board"
 shot "$work/dealt.png"
-mapfile -t p < <(pixels "$work/dealt.png" 5,5 650,340 "${coin_centres[@]}" "${home_hats[@]}" $start_button)
-check "white ground" is_white "${p[0]}"
-check "white ground in the far corner" is_white "${p[1]}"
-gold=0
-for i in 2 3 4; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
-check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
-for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
-check "Start button shown" is_red "${p[8]}"
+check_dealt "$work/dealt.png"
 click_at 320 64 # a hat before the first Start: nothing happens
 sleep 0.3
 shot "$work/after-hat-click.png"
 check "board unchanged after a hat click" [ "$(pixels "$work/after-hat-click.png" "${home_hats[1]}" $start_button | tr '\n' ' ')" = "${p[6]} ${p[8]} " ]
+
+# check_shuffled FILE: the board after a shuffle: hats lowered over the coins, no coin in view,
+# Start hidden.
+check_shuffled() {
+    mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lowered_hats[@]}" $start_button)
+    for i in 0 1 2; do check "no coin in view under lowered hat $((i + 1))" is_dark "${p[$i]}"; done
+    for i in 3 4 5; do check "hat $((i - 2)) lowered" is_dark "${p[$i]}"; done
+    check "Start hidden during the guess" is_white "${p[6]}"
+}
+
+# check_revealed FILE: the board after a reveal: all hats lifted, one coin in view, Start back.
+check_revealed() {
+    mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lifted_hats[@]}" $start_button)
+    gold=0
+    for i in 0 1 2; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+    check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
+    for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
+    check "Start back after the reveal" is_red "${p[6]}"
+}
 
 echo "# a whole turn"
 start=$(date +%s%N)
@@ -70,27 +66,89 @@ click_at 320 174 # clicks during the shuffle are not remembered
 wait_still
 echo "shuffle took $((($(date +%s%N) - start) / 1000000)) ms (with one second of stillness)"
 shot "$work/shuffled.png"
-mapfile -t p < <(pixels "$work/shuffled.png" "${coin_centres[@]}" "${lowered_hats[@]}" $start_button)
-for i in 0 1 2; do check "no coin in view under lowered hat $((i + 1))" is_dark "${p[$i]}"; done
-for i in 3 4 5; do check "hat $((i - 2)) lowered" is_dark "${p[$i]}"; done
-check "Start hidden during the guess" is_white "${p[6]}"
+check_shuffled "$work/shuffled.png"
 click_at 320 174 # guess the middle hat
 wait_still
 shot "$work/revealed.png"
-mapfile -t p < <(pixels "$work/revealed.png" "${coin_centres[@]}" "${lifted_hats[@]}" $start_button)
-gold=0
-for i in 0 1 2; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
-check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
-for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
-check "Start back after the reveal" is_red "${p[6]}"
+check_revealed "$work/revealed.png"
 cp "$work"/*.png "${IGRA_SHOTS:-$work}/" 2>/dev/null
+
+# storm POINT...: one xdotool run that clicks every client point "x,y" given, in turn with the
+# left button, a left double-click, the middle button, the right button and a right
+# double-click. Presses and releases are sent directly (xdotool's own click waits about 0.1 s
+# each), so that the whole storm falls inside the shortest shuffle.
+storm() {
+    local ox oy k=0 args=()
+    local kinds=("1" "1 1" "2" "3" "3 3")
+    read -r ox oy <<<"$(client_origin)"
+    for point in "$@"; do
+        IFS=, read -r x y <<<"$point"
+        args+=(mousemove $((ox + x)) $((oy + y)))
+        local first=1
+        for button in ${kinds[k % 5]}; do
+            ((first)) || args+=(sleep 0.05) # the second click of a double-click, 50 ms later
+            args+=(mousedown "$button" mouseup "$button")
+            first=0
+        done
+        k=$((k + 1))
+    done
+    xdotool "${args[@]}"
+}
+
+# Which of the three lowered hats have left their place in the window now: "1 0 0" when only
+# the left one has.
+hats_off() {
+    local format="" point
+    for point in "${lowered_hats[@]}"; do
+        format+="%[fx:int(255*p{$point}.r)],%[fx:int(255*p{$point}.g)],%[fx:int(255*p{$point}.b)]\n"
+    done
+    local -a q
+    mapfile -t q < <(xwd -silent -id "$WIN" 2>/dev/null | convert xwd:- -format "$format" info: 2>/dev/null)
+    [[ ${#q[@]} -eq 3 ]] || return 1
+    local off=()
+    for c in "${q[@]}"; do if is_dark "$c"; then off+=(0); else off+=(1); fi; done
+    echo "${off[*]}"
+}
+
+echo "# a turn under a storm of clicks: single, double, middle and right, everywhere"
+board=("${home_hats[@]}" "${lowered_hats[@]}" "${coin_centres[@]}" $start_button 5,5 640,20 600,330 20,300)
+click_at 324 322
+began=$(now_us)
+storm "${board[@]}" # during the lowering and the first swaps
+sleep 0.3
+mapfile -t reversed < <(printf '%s\n' "${board[@]}" | tac)
+storm "${reversed[@]}" # during the swaps: every point with another kind of click
+echo "storm during the shuffle: over $((($(now_us) - began) / 1000)) ms after Start (the shortest shuffle lasts over 1.8 s)"
+wait_still
+shot "$work/storm-shuffled.png"
+check_shuffled "$work/storm-shuffled.png"
+# The guess is the left hat; the storm that follows at once (other hats, coins, Start's place,
+# the ground) comes while the reveal runs. The left hat must be the first to lift, with the
+# right one, lifted last after the left guess, still down.
+read -r ox oy <<<"$(client_origin)"
+xdotool mousemove $((ox + 118)) $((oy + 210)) click 1
+storm "${lowered_hats[2]}" "${lowered_hats[1]}" "${lowered_hats[0]}" "${coin_centres[@]}" $start_button \
+    5,5 "${lowered_hats[2]}" "${lowered_hats[1]}" 600,330 &
+storm_pid=$!
+first=""
+end=$(($(now_us) + 10000000))
+while [[ -z $first ]] && (($(now_us) < end)); do
+    seen=$(hats_off) || continue
+    [[ $seen != "0 0 0" ]] && first=$seen
+done
+wait "$storm_pid"
+echo "hats off their places in the first changed picture of the reveal: ${first:-none}"
+check "the guess is the first click: the left hat lifts first, the right one still down" grep -qx -e '1 0 0' -e '1 1 0' <<<"$first"
+wait_still
+shot "$work/storm-revealed.png"
+check_revealed "$work/storm-revealed.png"
 
 # close_in_motion WHAT MIN_MS: closes the window with the close box while WHAT is under way;
 # the motion goes on on screen for at least MIN_MS, then the program ends with status 0.
 close_in_motion() {
     local closed elapsed
     closed=$(date +%s%N)
-    wmctrl -i -c "$WIN"
+    close_window
     check "window still on screen and moving after closing during $1" moving
     wait_exit
     elapsed=$((($(date +%s%N) - closed) / 1000000))
@@ -120,12 +178,12 @@ shot "$work/scaled.png"
 convert "$here/../../assets/hat@2x.png" -fill white -opaque '#ff00ff' "$work/hat-on-white.png"
 different=$(compare -metric AE "$work/scaled.png[348x188+62+94]" "$work/hat-on-white.png" null: 2>&1)
 check "hat drawn pixel for pixel from its 2x picture ($different pixels differ)" [ "$different" = 0 ]
-wmctrl -i -c "$WIN"
+close_window
 wait_exit
 
 echo "# closing an idle window"
 start_game || exit 1
-wmctrl -i -c "$WIN"
+close_window
 wait_exit
 check "exit status 0 after closing at rest" [ "$EXIT_STATUS" = 0 ]
 
