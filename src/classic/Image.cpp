@@ -9,45 +9,60 @@
 #include <QRect>
 #include <QString>
 
+#include <map>
 #include <utility>
 
 namespace classic {
 
 namespace {
 
+// Each picture is decoded and cut once, whatever number of controls show it: copies of Qt's
+// images share their pixels, so three coins cost the time and memory of one.
+
 // The embedded picture `name`, at twice the resolution when the screens have more than one
 // device pixel per client pixel and such a rendering is embedded.
 QImage LoadEmbedded(std::string_view name) {
-    const QString path =
-        QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), name.size());
+    static std::map<QString, QImage> decoded; // by resource path
+    QString path = QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), name.size());
     if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
         const qsizetype dot = path.lastIndexOf(u'.');
         const QString sharp = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
         if (QFile::exists(sharp)) {
-            return QImage(sharp); // the "@2x" in the name gives it a device pixel ratio of 2
+            path = sharp; // the "@2x" in the name gives it a device pixel ratio of 2
         }
     }
-    return QImage(path);
+    const auto [entry, added] = decoded.try_emplace(path);
+    if (added) {
+        entry->second = QImage(path);
+    }
+    return entry->second;
 }
 
 // The picture as it is drawn: with `transparent`, every pixel of exactly the bottom-left
 // pixel's colour is made fully transparent and every other pixel stays fully opaque. Without it
 // the picture has no alpha channel at all, so drawing it is a plain copy.
-QPixmap Cut(const QImage& original, bool transparent) {
+QImage CutImage(const QImage& original, bool transparent) {
     if (!transparent || original.isNull()) {
-        return QPixmap::fromImage(original.convertToFormat(QImage::Format_RGB32));
+        return original.convertToFormat(QImage::Format_RGB32);
     }
     QImage keyed = original.convertToFormat(QImage::Format_ARGB32);
-    {
-        const QRgb key = keyed.pixel(0, keyed.height() - 1);
-        for (int y = 0; y < keyed.height(); ++y) {
-            auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-            for (int x = 0; x < keyed.width(); ++x) {
-                line[x] = line[x] == key ? 0 : line[x];
-            }
+    const QRgb key = keyed.pixel(0, keyed.height() - 1);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            line[x] = line[x] == key ? 0 : line[x];
         }
     }
-    QPixmap drawn = QPixmap::fromImage(keyed);
+    return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QPixmap Cut(const QImage& original, bool transparent) {
+    static std::map<std::pair<qint64, bool>, QImage> cut; // by the original's pixels
+    const auto [entry, added] = cut.try_emplace(std::pair(original.cacheKey(), transparent));
+    if (added) {
+        entry->second = CutImage(original, transparent);
+    }
+    QPixmap drawn = QPixmap::fromImage(entry->second);
     drawn.setDevicePixelRatio(original.devicePixelRatio());
     return drawn;
 }
