@@ -166,17 +166,6 @@ void ReleaseStartupMessages() {
     }
 }
 
-// Before Qt connects: on X11, window contents go to the server in the requests themselves
-// rather than through shared memory. A shared-memory upload makes the next paint over the same
-// area wait for a round trip to the server; the game repaints the area a hat just left at every
-// step, and such a round trip costs more than sending the few kilobytes it saves. A value the
-// user has set is kept.
-void PreferDirectUploads() {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) {
-        qputenv("QT_XCB_NO_MITSHM", "1");
-    }
-}
-
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -191,7 +180,6 @@ struct TApplication::Connection {
 TApplication::TApplication(int& argc, char** argv) {
     // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
     TightenTimerSlack();
-    PreferDirectUploads();
     KeepStderr();
     previousHandler = qInstallMessageHandler(HoldStartupMessage);
     connection_ = std::make_unique<Connection>(argc, argv);
