@@ -2,169 +2,19 @@
 #include "classic/Application.h"
 
 #include "classic/Sleep.h"
+#include "classic/StartupWatch.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-#include <string>
 #include <string_view>
-#include <vector>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace classic {
 
 namespace {
 
 TApplication* theApplication = nullptr;
-
-// Start-up's watch on what is said while the connection to the windowing system is made, so
-// that a display that cannot be used ends in our one sentence instead of Qt's report and abort,
-// and a display that works shows nothing of the platforms tried before it. Qt's messages are
-// held back; what libraries write to the error stream themselves (Xlib reports a refused
-// connection so) is kept in memory and passed on afterwards.
-struct HeldMessage {
-    QtMsgType type;
-    std::string category;
-    std::string file;
-    std::string function;
-    int line;
-    QString text;
-};
-
-std::mutex heldMutex;
-std::vector<HeldMessage> held;
-QtMessageHandler previousHandler = nullptr;
-int savedStderr = -1;
-int keptStderr = -1;
-
-constexpr const char* noDisplay = "No display could be opened: start the game from a desktop "
-                                  "session.\n";
-
-// Whether a message reports a windowing system that could not be reached, or a platform
-// plugin that could therefore not be loaded.
-bool AboutFailedConnection(const QString& text) {
-    static constexpr std::array fragments{
-        "could not connect to display",
-        "Failed to create wl_display",
-        "Could not load the Qt platform plugin",
-        "Could not find the Qt platform plugin",
-        "no Qt platform plugin could be initialized",
-    };
-    return std::ranges::any_of(fragments, [&text](const char* fragment) {
-        return text.contains(QLatin1String(fragment));
-    });
-}
-
-// Sends the error stream to memory until ReleaseStderr; without a memory file it is left alone.
-void KeepStderr() {
-    std::fflush(stderr);
-    keptStderr = memfd_create("igra-start-up", MFD_CLOEXEC);
-    if (keptStderr < 0) {
-        return;
-    }
-    savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (savedStderr < 0 || dup2(keptStderr, STDERR_FILENO) < 0) {
-        if (savedStderr >= 0) {
-            close(savedStderr);
-        }
-        close(keptStderr);
-        keptStderr = -1;
-    }
-}
-
-// Points the error stream back where it was and writes there what was kept, without its blank
-// lines when `dropBlankLines`.
-void ReleaseStderr(bool dropBlankLines) {
-    if (keptStderr < 0) {
-        return;
-    }
-    std::fflush(stderr);
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(keptStderr, buffer.data(), buffer.size(), at);
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        at += got;
-    }
-    close(keptStderr);
-    keptStderr = -1;
-    if (dropBlankLines) {
-        std::string lines;
-        for (std::size_t begin = 0; begin < text.size();) {
-            const std::size_t end = std::min(text.find('\n', begin), text.size());
-            const std::string_view line(text.data() + begin, end - begin);
-            if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
-                lines.append(line).push_back('\n');
-            }
-            begin = end + 1;
-        }
-        text.swap(lines);
-    }
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
-void PassOn(const HeldMessage& message, QtMessageHandler handler) {
-    const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
-                                     message.category.c_str());
-    handler(message.type, context, message.text);
-}
-
-void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    const std::scoped_lock lock(heldMutex);
-    if (type == QtFatalMsg && text.contains(QLatin1String("no Qt platform plugin could be "
-                                                          "initialized"))) {
-        // Qt would abort next, inside a half-built application object: end here instead,
-        // without running destructors or exit handlers on it.
-        std::fflush(stdout);
-        ReleaseStderr(true);
-        std::fputs(noDisplay, stderr);
-        std::fflush(stderr);
-        std::_Exit(1);
-    }
-    held.push_back({type, context.category ? context.category : "",
-                    context.file ? context.file : "", context.function ? context.function : "",
-                    context.line, text});
-    if (type == QtFatalMsg) {
-        // Any other fatal message: pass on everything, and leave the ending to Qt.
-        ReleaseStderr(false);
-        for (const HeldMessage& message : held) {
-            PassOn(message, previousHandler);
-        }
-        held.clear();
-    }
-}
-
-// Stops holding back and passes on what was held, except the reports of a failed connection
-// (a platform tried before the one that worked).
-void ReleaseStartupMessages() {
-    qInstallMessageHandler(previousHandler);
-    std::vector<HeldMessage> messages;
-    {
-        const std::scoped_lock lock(heldMutex);
-        messages.swap(held);
-        ReleaseStderr(false);
-    }
-    for (const HeldMessage& message : messages) {
-        if (!AboutFailedConnection(message.text)) {
-            PassOn(message, previousHandler);
-        }
-    }
-}
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -180,10 +30,9 @@ struct TApplication::Connection {
 TApplication::TApplication(int& argc, char** argv) {
     // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
     TightenTimerSlack();
-    KeepStderr();
-    previousHandler = qInstallMessageHandler(HoldStartupMessage);
+    BeginStartupWatch();
     connection_ = std::make_unique<Connection>(argc, argv);
-    ReleaseStartupMessages();
+    EndStartupWatch();
     theApplication = this;
 }
 
