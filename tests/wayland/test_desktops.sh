@@ -161,7 +161,9 @@ case_sway() {
     local socket ipc xdisplay
     socket=$(basename "$(compgen -G "$runtime/wayland-*.lock" | head -n 1)" .lock)
     ipc=$(compgen -G "$runtime/sway-ipc.*.sock" | head -n 1)
-    xdisplay=$(x_display_of "$sway")
+    # Its Xwayland display too, so that the game has both to choose from.
+    sway_x() { xdisplay=$(x_display_of "$sway"); }
+    wait_for 5 sway_x || echo "sway offers no X display"
     echo "sway: Wayland $socket, X ${xdisplay:-none}"
     local log=$work/sway-game.log lsan=${LSAN_OPTIONS:-} supp
     # The sanitized game, run as another user, reads its suppressions from a copy it can read.
@@ -180,14 +182,15 @@ case_sway() {
         "${user[@]}" swaymsg -s "$ipc" -r -t get_tree | jq -c --arg id "$ID" '.. | objects | select(.app_id? == $id)
             | {shell, border, w: .window_rect.width, h: .window_rect.height, deco: .deco_rect.height}'
     }
-    viewed() { [[ -n $(view) ]]; }
-    wait_for 15 viewed
+    decorated() { jq -e '.border == "normal" and .deco > 0' <<<"${1:-null}" >/dev/null; }
+    # sway puts its title bar on once the window has asked for it: wait for that.
+    decorated_view() { decorated "$(view)"; }
+    wait_for 15 decorated_view
     local seen
     seen=$(view)
     echo "sway's tree: ${seen:-no window with app_id $ID}"
     check "a native xdg-shell window with the application id" grep -q '"shell":"xdg_shell"' <<<"$seen"
     check "client area 656x347" grep -q '"w":656,"h":347' <<<"$seen"
-    decorated() { jq -e '.border == "normal" and .deco > 0' <<<"${1:-null}" >/dev/null; }
     check "sway draws the title bar" decorated "$seen"
     check "the compositor was asked to decorate (server-side mode)" \
         grep -Eq 'zxdg_toplevel_decoration_v1[@#][0-9]+\.configure\(2\)' "$log"
