@@ -394,15 +394,20 @@ private slots:
         QCOMPARE(widget.grab().toImage().pixel(5, 5), Ground());
     }
 
+    // A title bar (Qt's own, on Wayland) may maximise the window anyway, and the window system
+    // then reports the new state: the window goes straight back to its one size.
     void maximisingIsUndone() {
         TForm form;
         form.SetClientSize(656, 347);
         form.Show();
         auto& widget = form.Widget();
-        QVERIFY(QTest::qWaitForWindowExposed(widget.windowHandle()));
+        QWindow* const window = widget.windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
         for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
-            widget.windowHandle()->setWindowState(state);
-            QTRY_COMPARE_WITH_TIMEOUT(widget.windowState(), Qt::WindowNoState, 5000);
+            QWindowSystemInterface::handleWindowStateChanged<
+                QWindowSystemInterface::SynchronousDelivery>(window, state);
+            QCOMPARE(widget.windowState(), Qt::WindowNoState);
+            QCOMPARE(window->windowStates(), Qt::WindowNoState);
             QCOMPARE(widget.size(), QSize(656, 347));
         }
     }
