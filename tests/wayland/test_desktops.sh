@@ -20,7 +20,25 @@ cleanup() {
     kill_game
     # Whatever the game may have started (a bus daemon) goes too: it has the game's HOME.
     grep -lsF "HOME=$work/home" /proc/[0-9]*/environ | cut -d/ -f3 | xargs -r kill 2>/dev/null
+    # The compositors (mutter itself, not only the bus session around it), which take their
+    # Xwayland servers and display sockets with them.
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+    gone() { for pid in "${PIDS[@]}"; do kill -0 "$pid" 2>/dev/null && return 1; done; return 0; }
+    wait_for 5 gone || for pid in "${PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
+    # A compositor that did not tidy up leaves its X display's lock and socket behind, which
+    # would mislead the next X server started here.
+    local lock owner number
+    for lock in /tmp/.X*-lock; do
+        [[ -r $lock ]] || continue
+        owner=$(tr -d ' \n\000' <"$lock")
+        number=${lock#/tmp/.X}
+        number=${number%-lock}
+        for pid in "${PIDS[@]}"; do
+            if [[ $owner == "$pid" ]] && ! kill -0 "$pid" 2>/dev/null; then
+                rm -f "$lock" "/tmp/.X11-unix/X$number"
+            fi
+        done
+    done
     stop_display
     wait 2>/dev/null
     [[ -n ${IGRA_KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
@@ -75,6 +93,7 @@ start_mutter() {
     mutter_up() {
         local pid
         pid=$(pgrep -P "$MUTTER_PID" -x mutter | head -n 1)
+        [[ -n $pid ]] && PIDS+=("$pid")
         [[ -S $MUTTER_RUNTIME/igra-mutter && -n $pid ]] &&
             MUTTER_X=$(x_display_of "$pid") && compgen -G "$MUTTER_RUNTIME/.mutter-Xwaylandauth.*" >/dev/null
     }
@@ -236,16 +255,25 @@ case_weston() {
     fi
     check "a native window with Qt's title bar" native_window "$log"
     echo "client area on the screen: 656x347+$cx+$cy"
-    # The buttons of Qt's title bar: the dark shapes in the right half of the strip above the
-    # client area, the close box rightmost, maximise next.
-    local buttons close maximise
-    buttons=$(convert "$screen" -crop "656x30+$cx+$((cy - 30))" +repage -threshold 50% -negate \
-        -define connected-components:verbose=true -connected-components 8 null: |
-        awk '$NF == "srgb(255,255,255)" {split($2, g, /[x+]/); if (g[3] > 328) print g[3] + int(g[1] / 2)}' |
-        sort -rn | head -n 2)
-    read -r close maximise <<<"$(echo $buttons)"
-    echo "title bar buttons: close at x $((cx + ${close:-0})), maximise at x $((cx + ${maximise:-0}))"
-    [[ -n $maximise ]] || { fail "no close and maximise buttons found in Qt's title bar"; kill_game; return; }
+    # The buttons of Qt's title bar: the dark (or, inactive, grey) shapes in the right half of
+    # the strip above the client area, the close box rightmost, maximise next.
+    local close= maximise=
+    title_buttons() {
+        local buttons
+        client_box || return 1
+        buttons=$(convert "$screen" -crop "656x30+$cx+$((cy - 30))" +repage -threshold 85% -negate \
+            -define connected-components:verbose=true -connected-components 8 null: |
+            awk '$NF == "srgb(255,255,255)" {split($2, g, /[x+]/); if (g[3] > 328) print g[3] + int(g[1] / 2)}' |
+            sort -rn | head -n 2)
+        read -r close maximise <<<"$(echo $buttons)"
+        [[ -n $maximise ]]
+    }
+    if ! wait_for 10 title_buttons; then
+        fail "no close and maximise buttons found in Qt's title bar within 10 s"
+        kill_game
+        return
+    fi
+    echo "title bar buttons: close at x $((cx + close)), maximise at x $((cx + maximise))"
     xdotool mousemove $((cx + maximise)) $((cy - 15)) click 1
     wait_for 5 grep -q 'xdg_toplevel[@#][0-9]*\.set_maximized' "$log" ||
         fail "the click did not reach the maximise button"
