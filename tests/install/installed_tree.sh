@@ -52,10 +52,14 @@ key() { sed -n "s/^$1=//p" "$entry"; }
 [[ "$(key Exec)" == igra ]] || fail "Exec=$(key Exec), expected igra"
 [[ "$(key StartupWMClass)" == Igra ]] || fail "StartupWMClass=$(key StartupWMClass)"
 
-# The metainfo: valid; its only remark may be the pedantic note on the id's capital letter.
+# The metainfo: valid, with no error and no warning. Its only infos and pedantic notes may be
+# the id's capital letter and, from appstream 1.0 on, <developer_name> being deprecated for a
+# <developer> element that appstream 0.16 does not know.
 out=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || fail "appstreamcli validate failed"
 echo "appstreamcli validate --pedantic: $out"
-remarks=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v 'cid-contains-uppercase-letter' || true)
+remarks=$(grep -E '^[EW]: ' <<<"$out" || true)
+[[ -z "$remarks" ]] || fail "metainfo errors or warnings: $remarks"
+remarks=$(grep -E '^[IP]: ' <<<"$out" | grep -Ev ' (cid-contains-uppercase-letter|developer-name-tag-deprecated)( |$)' || true)
 [[ -z "$remarks" ]] || fail "metainfo remarks: $remarks"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
