@@ -54,12 +54,12 @@ key() { sed -n "s/^$1=//p" "$entry"; }
 
 # The metainfo: valid, with no error and no warning. Its only infos and pedantic notes may be
 # the id's capital letter and, from appstream 1.0 on, <developer_name> being deprecated for a
-# <developer> element that appstream 0.16 does not know.
+# <developer> element (missing, then) that appstream 0.16 does not know.
 out=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || fail "appstreamcli validate failed"
 echo "appstreamcli validate --pedantic: $out"
 remarks=$(grep -E '^[EW]: ' <<<"$out" || true)
 [[ -z "$remarks" ]] || fail "metainfo errors or warnings: $remarks"
-remarks=$(grep -E '^[IP]: ' <<<"$out" | grep -Ev ' (cid-contains-uppercase-letter|developer-name-tag-deprecated)( |$)' || true)
+remarks=$(grep -E '^[IP]: ' <<<"$out" | grep -Ev ' (cid-contains-uppercase-letter|developer-name-tag-deprecated|developer-info-missing)( |$)' || true)
 [[ -z "$remarks" ]] || fail "metainfo remarks: $remarks"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
