@@ -18,9 +18,12 @@ bool CanGuess = false;
 
 namespace {
 
+// A control of the form, named by its member.
+using ImageField = TImage TForm1::*;
+
 // One line of the form definition: where a control starts, what it shows, what a click does.
 struct ControlDefinition {
-    TImage TForm1::*field;
+    ImageField field;
     int left;
     int top;
     const char* picture;

@@ -150,10 +150,13 @@ QRect RectOf(const TImage& control) {
     return {control.Left(), control.Top(), control.Width(), control.Height()};
 }
 
+// A control of a Scene, named by its member.
+using SceneControl = TImage Scene::*;
+
 // A change to a Scene, and the control whose rectangles it concerns.
 struct SceneChange {
     void (*apply)(Scene&);
-    TImage Scene::*control;
+    SceneControl control;
 };
 
 // The changes the repaint test makes, one a row.
@@ -541,9 +544,9 @@ private slots:
     void processMessagesHandlesWaitingEventsAndReturns() {
         int handled = 0;
         QObject target;
+        const auto handle = [&] { ++handled; };
         for (int i = 0; i < 3; ++i) {
-            QMetaObject::invokeMethod(
-                &target, [&] { ++handled; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(&target, handle, Qt::QueuedConnection);
         }
         classic::Application().ProcessMessages();
         QCOMPARE(handled, 3);

@@ -56,10 +56,15 @@ key() { sed -n "s/^$1=//p" "$entry"; }
 [[ "$(key Exec)" == igra ]] || fail "Exec=$(key Exec), expected igra"
 [[ "$(key StartupWMClass)" == Igra ]] || fail "StartupWMClass=$(key StartupWMClass)"
 
-# The metainfo: valid; its only remark may be the pedantic note on the id's capital letter.
+# The metainfo: valid, with no error and no warning. Its only infos and pedantic notes may be
+# these: the id's capital letter and, from appstream 1.0 on, <developer_name> being deprecated
+# for a <developer> element (missing, then) that appstream 0.16 does not know.
+known_infos='cid-contains-uppercase-letter|developer-name-tag-deprecated|developer-info-missing'
 out=$(appstreamcli validate --no-net --pedantic --no-color "$metainfo" 2>&1) || fail "appstreamcli validate failed"
 echo "appstreamcli validate --pedantic: $out"
-remarks=$(grep -E '^[EWIP]: ' <<<"$out" | grep -v 'cid-contains-uppercase-letter' || true)
+remarks=$(grep -E '^[EW]: ' <<<"$out" || true)
+[[ -z "$remarks" ]] || fail "metainfo errors or warnings: $remarks"
+remarks=$(grep -E '^[IP]: ' <<<"$out" | grep -Ev " ($known_infos)( |\$)" || true)
 [[ -z "$remarks" ]] || fail "metainfo remarks: $remarks"
 grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id is not $id"
 grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
@@ -79,7 +84,8 @@ done
 # The hints file lists every tag it knows first; the component's own hints follow "- Unit:".
 hints=$(sed -n '/^- Unit:/,$p' "$tmp/hints/igra.hints.yaml" 2>/dev/null | sed -n 's/^ *- tag: //p' || true)
 echo "appstreamcli compose hints: ${hints:-(none)}"
-[[ -z "$(grep -v '^asv-cid-contains-uppercase-letter$' <<<"$hints" || true)" ]] ||
+# The validator's infos come back as hints named asv-TAG; nothing else may.
+[[ -z "$(grep -Ev "^asv-($known_infos)\$" <<<"$hints" || true)" ]] ||
     fail "compose hints: $hints"
 
 # The manual page: compressed, and rendered by man without a warning.

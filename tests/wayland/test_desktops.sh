@@ -72,12 +72,6 @@ find_x_window() {
     [[ -n $WIN ]]
 }
 
-# client_geometry: "X Y W H" of the client area of WIN, in root coordinates.
-client_geometry() {
-    xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print x, y, w, h}'
-}
-
 # Whether the protocol log shows the game's toplevel with the application id.
 native_window() { grep -Eq "xdg_toplevel[@#][0-9]+\.set_app_id\(\"$ID\"\)" "$1"; }
 
@@ -124,7 +118,7 @@ case_mutter() {
     sleep 0.5
     local extents x y w h left right top bottom screen
     read -r left right top bottom <<<"$(frame_extents)"
-    read -r x y w h <<<"$(client_geometry)"
+    read -r w h x y <<<"$(geometry)"
     screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
     echo "client ${w}x${h}+$x+$y, frame $left $right $top $bottom, screen $screen"
     check "client area 656x347" [ "${w}x${h}" = 656x347 ]

@@ -63,10 +63,11 @@ kill -0 "$GAME_PID" 2>/dev/null || die "the game ended before its window was sho
 box=$(client_box)
 echo "client area in the screenshot: $box (screen $(identify -format '%wx%h' "$work/screen.png"))"
 check "a white client area of 656x347 in the screenshot" grep -q '^656x347+' <<<"$box"
-check "app_id is the application id" grep -q 'xdg_toplevel@[0-9]*\.set_app_id("io.github.igra_game.Igra")' "$work/protocol.log"
-check "title is the caption" grep -q 'xdg_toplevel@[0-9]*\.set_title("Игра Зорбина")' "$work/protocol.log"
-check "minimum size is 656x347" grep -q 'xdg_toplevel@[0-9]*\.set_min_size(656, 347)' "$work/protocol.log"
-check "maximum size is 656x347" grep -q 'xdg_toplevel@[0-9]*\.set_max_size(656, 347)' "$work/protocol.log"
+# The log names an object "xdg_toplevel@15" (libwayland 1.21) or "xdg_toplevel#15" (1.23).
+check "app_id is the application id" grep -q 'xdg_toplevel[@#][0-9]*\.set_app_id("io.github.igra_game.Igra")' "$work/protocol.log"
+check "title is the caption" grep -q 'xdg_toplevel[@#][0-9]*\.set_title("Игра Зорбина")' "$work/protocol.log"
+check "minimum size is 656x347" grep -q 'xdg_toplevel[@#][0-9]*\.set_min_size(656, 347)' "$work/protocol.log"
+check "maximum size is 656x347" grep -q 'xdg_toplevel[@#][0-9]*\.set_max_size(656, 347)' "$work/protocol.log"
 
 echo "# the dealt board"
 convert "$work/screen.png" -crop "$box" +repage "$work/client.png"

@@ -45,7 +45,9 @@ wait_for() {
 start_xvfb() {
     local numberfile
     numberfile=$(mktemp)
-    Xvfb -displayfd 3 -screen 0 "${SCREEN_W}x${SCREEN_H}x24" "$@" 3>"$numberfile" >/dev/null 2>&1 &
+    # -noreset: the server outlives its last client, so that a probe that connects and leaves
+    # before the window manager arrives cannot reset it under the window manager.
+    Xvfb -displayfd 3 -noreset -screen 0 "${SCREEN_W}x${SCREEN_H}x24" "$@" 3>"$numberfile" >/dev/null 2>&1 &
     XVFB_PID=$!
     XVFB_PIDS+=("$XVFB_PID")
     if ! wait_for 10 grep -q '^[0-9][0-9]*$' "$numberfile"; then
@@ -124,16 +126,35 @@ close_window() {
     wmctrl -i -c "$WIN"
 }
 
+# property NAME FORMAT FIELDS: prints the window's property NAME as the words FIELDS (xprop's
+# "$0 $1 ..." notation) in FORMAT (xprop's "32c", "8s", ...), on one line; prints nothing when the
+# window lacks the property.
+property() {
+    xprop -id "$WIN" -notype -f "$1" "$2" " $3\n" "$1" 2>/dev/null | sed -n "s/^$1 //p"
+}
+
 frame_extents() { # left right top bottom
-    xprop -id "$WIN" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= \([0-9, ]*\)$/\1/p' | tr -d ,
+    # shellcheck disable=SC2016 # xprop's own "$N" notation
+    property _NET_FRAME_EXTENTS 32c '$0 $1 $2 $3'
+}
+
+# The client area's x, y (on the screen), width and height, from the header of an X window dump
+# (XWDFileHeader: window_width, window_height, window_x, window_y, 32-bit big-endian words from
+# byte 80 on), which holds them whatever the window manager's frame.
+geometry() {
+    xwd -silent -id "$WIN" 2>/dev/null | { od -An -td4 --endian=big -j80 -N16; cat >/dev/null; } | xargs
 }
 
 client_origin() { # absolute x y of the client area
-    xwininfo -id "$WIN" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}'
+    local w h x y
+    read -r w h x y <<<"$(geometry)"
+    [[ -n $y ]] && echo "$x $y"
 }
 
 client_size() {
-    xwininfo -id "$WIN" | awk '/^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h}'
+    local w h x y
+    read -r w h x y <<<"$(geometry)"
+    [[ -n $h ]] && echo "${w}x$h"
 }
 
 # Saves the client area to FILE (PNG).

@@ -12,14 +12,20 @@ start_display
 echo "# the window as the window manager shows it"
 start_game || exit 1
 check "client area is 656x347" [ "$(client_size)" = 656x347 ]
-hints=$(xprop -id "$WIN" WM_NORMAL_HINTS)
-check "minimum size is 656x347" grep -q 'minimum size: 656 by 347' <<<"$hints"
-check "maximum size is 656x347" grep -q 'maximum size: 656 by 347' <<<"$hints"
-check "caption" grep -q '"Игра Зорбина"' <<<"$(xprop -id "$WIN" _NET_WM_NAME)"
-check "window class carries the title Igra" grep -q '"igra", "Igra"' <<<"$(xprop -id "$WIN" WM_CLASS)"
-check "icon is 32x32" grep -q 'Icon (32 x 32)' <<<"$(xprop -id "$WIN" _NET_WM_ICON)"
-check "normal window, not a dialog" grep -q '_NET_WM_WINDOW_TYPE_NORMAL' <<<"$(xprop -id "$WIN" _NET_WM_WINDOW_TYPE)"
-check "not transient for another window" grep -q 'not found' <<<"$(xprop -id "$WIN" WM_TRANSIENT_FOR)"
+# shellcheck disable=SC2016 # xprop's own "$N" notation
+{
+    # WM_SIZE_HINTS: the flags, four obsolete words, the minimum size, the maximum size; the flags
+    # PMinSize (16) and PMaxSize (32) say that those are set.
+    read -r flags min_w min_h max_w max_h <<<"$(property WM_NORMAL_HINTS 32c '$0 $5 $6 $7 $8')"
+    check "minimum size is 656x347" [ "$((flags & 16)) ${min_w}x$min_h" = "16 656x347" ]
+    check "maximum size is 656x347" [ "$((flags & 32)) ${max_w}x$max_h" = "32 656x347" ]
+    check "caption" [ "$(property _NET_WM_NAME 8u '$0')" = '"Игра Зорбина"' ]
+    check "window class carries the title Igra" [ "$(property WM_CLASS 8s '$0 $1')" = '"igra" "Igra"' ]
+    # _NET_WM_ICON: width, height and pixels of each icon in turn.
+    check "icon is 32x32" [ "$(property _NET_WM_ICON 32c '$0 $1')" = "32 32" ]
+    check "normal window, not a dialog" [ "$(property _NET_WM_WINDOW_TYPE 32a '$0+')" = _NET_WM_WINDOW_TYPE_NORMAL ]
+    check "not transient for another window" [ -z "$(property WM_TRANSIENT_FOR 32x '$0')" ]
+}
 read -r fl fr ft fb <<<"$(frame_extents)"
 read -r cx cy <<<"$(client_origin)"
 outer_w=$((656 + fl + fr))
