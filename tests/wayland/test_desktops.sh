@@ -119,7 +119,7 @@ case_mutter() {
     local extents x y w h left right top bottom screen
     read -r left right top bottom <<<"$(frame_extents)"
     read -r w h x y <<<"$(geometry)"
-    screen=$(xdpyinfo | awk '/dimensions:/ {print $2}')
+    screen=$(xdotool getdisplaygeometry | tr ' ' x)
     echo "client ${w}x${h}+$x+$y, frame $left $right $top $bottom, screen $screen"
     check "client area 656x347" [ "${w}x${h}" = 656x347 ]
     check "a title bar from mutter" [ "${top:-0}" -gt 0 ]
