@@ -52,6 +52,7 @@ else
     cmp "$first" "$second" || true
     diff <(ar tv "$first") <(ar tv "$second") || true
     diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true
-    diff <(dpkg-deb -I "$first") <(dpkg-deb -I "$second") || true
+    diff <(dpkg-deb -f "$first") <(dpkg-deb -f "$second") || true
+    diff <(dpkg-deb -I "$first" md5sums) <(dpkg-deb -I "$second" md5sums) || true
 fi
 exit 1
