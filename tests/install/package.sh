@@ -39,6 +39,16 @@ for path in ./usr/games/igra \
     grep -qxF "$path" <<<"$files" || fail "not in the package: $path"
 done
 
+# The version, and with it the file name, says which Debian release the package is built for.
+version=$(dpkg-deb -f "$deb" Version)
+echo "Version: $version"
+[[ $(basename "$deb") == "igra_${version}_$(dpkg --print-architecture).deb" ]] ||
+    fail "the file name $(basename "$deb") does not carry the version $version"
+release=$(. /etc/os-release && [[ ${ID:-} == debian ]] && echo "${VERSION_ID:-}") || true
+if [[ -n "$release" && "$version" != *"+deb$release" ]]; then
+    fail "the version $version does not name Debian $release"
+fi
+
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 echo "Depends: $depends"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The Debian package is reproducible: a second build from a fresh copy of the same sources, in
+# another folder under another name and later, gives the same bytes as the package that
+# package.sh built. On a difference it shows what differs (diffoscope when installed).
+# Usage: package_reproducible.sh SOURCE_FOLDER PACKAGE_BUILD_FOLDER
+set -euo pipefail
+source_dir=$(realpath "$1")
+build=$2
+
+debs=("$build"/igra_*.deb)
+[[ -f "${debs[0]}" ]] || { echo "no package in $build: the test package_build makes it"; exit 1; }
+first=$(realpath "${debs[0]}")
+
+# The second build gets its own sources, copied with new file times; with no git to list them it
+# uses the same sources, in another build folder.
+again=$(realpath -m "$build-again")
+rm -rf "$again"
+mkdir -p "$again"
+sources=$source_dir
+if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
+    # Both builds take their time stamps from the last commit, which the copy does not have.
+    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
+    export SOURCE_DATE_EPOCH
+    sources=$again/sources
+    mkdir "$sources"
+    # Files deleted but not yet committed are still listed: they are left out.
+    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do
+            if [[ -e "$source_dir/$file" ]]; then printf '%s\0' "$file"; fi
+        done | tar -C "$source_dir" --null -T - -cf - | tar -C "$sources" -xmf -
+fi
+
+# At least one second after the first package was written.
+while [[ $(date +%s) -le $(stat -c %Y "$first") ]]; do sleep 0.2; done
+second=$("$sources/scripts/package" "$again/second-build" 2>"$again/build.log") || {
+    tail -n 30 "$again/build.log"
+    echo "FAIL: the second build failed (log: $again/build.log)"
+    exit 1
+}
+echo "first build:  $first"
+echo "second build: $second (sources: $sources)"
+
+if cmp -s "$first" "$second"; then
+    echo "the two packages are identical: $(stat -c %s "$first") bytes, sha256 $(sha256sum <"$first" | cut -c1-64)"
+    rm -rf "$again"
+    exit 0
+fi
+echo "FAIL: the two packages differ"
+if command -v diffoscope >/dev/null; then
+    diffoscope --no-progress "$first" "$second" | head -n 300 || true
+else
+    cmp "$first" "$second" || true
+    diff <(ar tv "$first") <(ar tv "$second") || true
+    diff <(dpkg-deb -c "$first") <(dpkg-deb -c "$second") || true
+    diff <(dpkg-deb -f "$first") <(dpkg-deb -f "$second") || true
+    diff <(dpkg-deb -I "$first" md5sums) <(dpkg-deb -I "$second" md5sums) || true
+fi
+exit 1
