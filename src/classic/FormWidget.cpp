@@ -7,14 +7,19 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace classic {
 
 namespace {
+
+// Window states that would make the window larger than its one size.
+constexpr Qt::WindowStates oversized = Qt::WindowMaximized | Qt::WindowFullScreen;
 
 // The client pixel under the pointer: the one whose square holds the (maybe fractional) point.
 QPoint PixelAt(const QMouseEvent* event) {
@@ -98,6 +103,10 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     for (const Draw& draw : draws) {
         painter.drawPixmap(draw.at, *draw.pixmap);
     }
+    if (std::exchange(restorePending_, false)) {
+        // After this paint has reached the window system.
+        QMetaObject::invokeMethod(this, &FormWidget::RestoreNormalState, Qt::QueuedConnection);
+    }
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* event) {
@@ -135,10 +144,18 @@ void FormWidget::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The window has one size. A title bar that offers to maximise it anyway (one Qt draws
     // itself on Wayland) gets the window put back at once: a compositor that holds a maximised
-    // window to the screen's size would otherwise end the connection at the next repaint.
-    constexpr Qt::WindowStates oversized = Qt::WindowMaximized | Qt::WindowFullScreen;
+    // window to the screen's size would otherwise end the connection at the next repaint. Some
+    // compositors take the request back only once the window has been drawn in the state they
+    // gave it, so it is made again after the next repaint.
     if (event->type() == QEvent::WindowStateChange && (windowState() & oversized) != 0) {
         setWindowState(windowState() & ~oversized);
+        restorePending_ = true;
+    }
+}
+
+void FormWidget::RestoreNormalState() {
+    if (QWindow* const window = windowHandle()) {
+        window->setWindowStates(window->windowStates() & ~oversized);
     }
 }
 

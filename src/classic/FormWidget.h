@@ -55,10 +55,13 @@ private:
     // Centres once more when the window manager's frame becomes known (now or later).
     void CentreOnceFramed();
     void CentreIfFramed();
+    // Asks the window system once more for the window's normal state.
+    void RestoreNormalState();
 
     TForm& form_;
     TImage* pressed_ = nullptr;
     bool centrePending_ = false;
+    bool restorePending_ = false;
     int paintCount_ = 0;
 };
 

@@ -113,7 +113,7 @@ case_mutter() {
         return
     fi
     check "the game asked the compositor and made no Wayland window" \
-        bash -c "grep -q 'wl_registry' '$log' && ! grep -q 'xdg_toplevel' '$log'"
+        bash -c "grep -q 'wl_registry' '$log' && ! grep -Eq 'get_toplevel\(' '$log'"
     wait_for 10 framed || fail "mutter did not frame the window within 10 s"
     sleep 0.5
     local extents x y w h left right top bottom screen
@@ -326,7 +326,7 @@ case_nobus() {
     PIDS+=("$WM_PID")
     export DISPLAY=$XVFB_DISPLAY
     wait_for 10 wm_answers || { fail "the window manager (openbox) did not answer within 10 s"; return; }
-    env -i PATH="$PATH" HOME="$home" DISPLAY="$XVFB_DISPLAY" XDG_RUNTIME_DIR="$runtime" \
+    env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 DISPLAY="$XVFB_DISPLAY" XDG_RUNTIME_DIR="$runtime" \
         ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
         ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$GAME" >"$work/nobus.out" 2>&1 &
     GAME_PID=$!
