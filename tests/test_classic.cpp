@@ -7,6 +7,7 @@
 #include "classic/Image.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
+#include "classic/WindowSystem.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -18,16 +19,84 @@
 #include <QWindow>
 #include <qpa/qwindowsysteminterface.h>
 
+#include <QTemporaryDir>
+
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using classic::DisplayOffer;
 using classic::FormWidget;
 using classic::TForm;
 using classic::TImage;
+using classic::WaylandAnswer;
 
 namespace {
+
+// While alive, the environment variables given hold the values given (nullopt: unset); the
+// old values come back on destruction.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(
+        std::initializer_list<std::pair<const char*, std::optional<QByteArray>>> values) {
+        for (const auto& [name, value] : values) {
+            saved_.push_back({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                    : std::nullopt});
+            Set(name, value);
+        }
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : saved_) {
+            Set(name, value);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    static void Set(const char* name, const std::optional<QByteArray>& value) {
+        if (value) {
+            qputenv(name, *value);
+        } else {
+            qunsetenv(name);
+        }
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+// A listening Unix socket at `path` that accepts connections and never answers.
+class SilentServer {
+public:
+    explicit SilentServer(const QString& path)
+        : fd_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = path.toLocal8Bit();
+        std::copy(name.begin(), name.end(), address.sun_path);
+        listening_ = fd_ >= 0 &&
+                     bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(fd_, 4) == 0;
+    }
+    ~SilentServer() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    bool Listening() const { return listening_; }
+
+private:
+    int fd_;
+    bool listening_ = false;
+};
 
 // A shown form with a coin (opaque, 80 x 80) at (100, 100), a hat (key-colour transparent,
 // 174 x 94, exact magenta in its corners) at (150, 120) over it, and a Start button
@@ -326,6 +395,150 @@ private slots:
         QCOMPARE(outer.left() - screen.left(), (screen.width() - outer.width()) / 2);
         QCOMPARE(outer.top() - screen.top(), (screen.height() - outer.height()) / 2);
         QCOMPARE(widget.grab().toImage().pixel(5, 5), Ground());
+    }
+
+    // A title bar (Qt's own, on Wayland) may maximise the window anyway, and the window system
+    // then reports the new state: the window goes straight back to its one size.
+    void maximisingIsUndone() {
+        TForm form;
+        form.SetClientSize(656, 347);
+        form.Show();
+        auto& widget = form.Widget();
+        QWindow* const window = widget.windowHandle();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+            QWindowSystemInterface::handleWindowStateChanged<
+                QWindowSystemInterface::SynchronousDelivery>(window, state);
+            QCOMPARE(widget.windowState(), Qt::WindowNoState);
+            QCOMPARE(window->windowStates(), Qt::WindowNoState);
+            QCOMPARE(widget.size(), QSize(656, 347));
+        }
+    }
+
+    void platformChoice_data() {
+        QTest::addColumn<bool>("userChose");
+        QTest::addColumn<bool>("x11Offered");
+        QTest::addColumn<WaylandAnswer>("wayland");
+        QTest::addColumn<QString>("platform");
+        using enum WaylandAnswer;
+        QTest::newRow("the user's choice stands") << true << true << DrawsNoTitleBars << "";
+        QTest::newRow("no Wayland: Qt's own choice") << false << true << NotOffered << "";
+        QTest::newRow("a handed-over socket: Qt's own") << false << true << Unknown << "";
+        QTest::newRow("title bars drawn: native") << false << false << DrawsTitleBars << "wayland";
+        QTest::newRow("title bars drawn, X too: native")
+            << false << true << DrawsTitleBars << "wayland;xcb";
+        QTest::newRow("no title bars, Xwayland: X11")
+            << false << true << DrawsNoTitleBars << "xcb;wayland";
+        QTest::newRow("no title bars, no X: native")
+            << false << false << DrawsNoTitleBars << "wayland";
+        QTest::newRow("unreachable, X: X11") << false << true << Unreachable << "xcb";
+        QTest::newRow("unreachable alone: Wayland fails")
+            << false << false << Unreachable << "wayland";
+    }
+
+    void platformChoice() {
+        QFETCH(bool, userChose);
+        QFETCH(bool, x11Offered);
+        QFETCH(WaylandAnswer, wayland);
+        QFETCH(QString, platform);
+        const DisplayOffer offer{userChose, x11Offered, wayland};
+        QCOMPARE(QString::fromStdString(classic::ChoosePlatform(offer)), platform);
+    }
+
+    // The environment and arguments read, and a compositor that cannot answer: never a hang.
+    void displayOfferFromTheEnvironment() {
+        QTemporaryDir runtime;
+        QVERIFY(runtime.isValid());
+        const SilentServer silent(runtime.filePath("silent"));
+        QVERIFY(silent.Listening());
+        const auto offer = [](std::vector<std::string_view> arguments) {
+            return classic::ReadDisplayOffer(arguments, std::chrono::milliseconds(300));
+        };
+        const QByteArray dir = runtime.path().toLocal8Bit();
+        {
+            const ScopedEnvironment env{{"XDG_RUNTIME_DIR", dir},
+                                        {"WAYLAND_DISPLAY", std::nullopt},
+                                        {"WAYLAND_SOCKET", std::nullopt},
+                                        {"DISPLAY", ":7"},
+                                        {"QT_QPA_PLATFORM", std::nullopt}};
+            const DisplayOffer read = offer({"igra"});
+            QVERIFY(!read.userChose);
+            QVERIFY(read.x11Offered);
+            QCOMPARE(read.wayland, WaylandAnswer::NotOffered);
+            QVERIFY(offer({"igra", "-platform", "xcb"}).userChose);
+            QVERIFY(offer({"igra", "--platform", "xcb"}).userChose);
+        }
+        {
+            const ScopedEnvironment env{{"XDG_RUNTIME_DIR", dir},
+                                        {"WAYLAND_DISPLAY", "no-such"},
+                                        {"WAYLAND_SOCKET", std::nullopt},
+                                        {"DISPLAY", std::nullopt},
+                                        {"QT_QPA_PLATFORM", std::nullopt}};
+            const DisplayOffer read = offer({"igra", "-display", ":3"});
+            QVERIFY(read.x11Offered);
+            QCOMPARE(read.wayland, WaylandAnswer::Unreachable);
+        }
+        {
+            const ScopedEnvironment env{{"XDG_RUNTIME_DIR", dir},
+                                        {"WAYLAND_DISPLAY", "silent"},
+                                        {"WAYLAND_SOCKET", std::nullopt},
+                                        {"QT_QPA_PLATFORM", std::nullopt}};
+            QCOMPARE(offer({"igra"}).wayland, WaylandAnswer::Unreachable);
+        }
+        {
+            const ScopedEnvironment env{{"WAYLAND_DISPLAY", "silent"},
+                                        {"WAYLAND_SOCKET", "9"},
+                                        {"QT_QPA_PLATFORM", std::nullopt}};
+            QCOMPARE(offer({"igra"}).wayland, WaylandAnswer::Unknown);
+        }
+        {
+            const ScopedEnvironment env{{"WAYLAND_DISPLAY", "silent"}, {"QT_QPA_PLATFORM", "xcb"}};
+            const DisplayOffer read = offer({"igra"});
+            QVERIFY(read.userChose);
+            QCOMPARE(read.wayland, WaylandAnswer::NotOffered); // not even asked
+        }
+    }
+
+    void platformIsSetForStartUpOnly() {
+        const ScopedEnvironment env{{"QT_QPA_PLATFORM", std::nullopt}};
+        {
+            const classic::ScopedPlatform platform("xcb;wayland");
+            QCOMPARE(qgetenv("QT_QPA_PLATFORM"), QByteArray("xcb;wayland"));
+        }
+        QVERIFY(!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
+        {
+            const classic::ScopedPlatform platform("");
+            QVERIFY(!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"));
+        }
+    }
+
+    void busAddressOnlyWhereThereIsNoBus() {
+        QTemporaryDir withBus;
+        QTemporaryDir withoutBus;
+        const SilentServer bus(withBus.filePath("bus"));
+        QVERIFY(bus.Listening());
+        struct Case {
+            std::optional<QByteArray> address;
+            QByteArray runtime;
+            std::optional<QByteArray> expected;
+        };
+        const std::array cases{
+            Case{"unix:path=/run/user/1000/bus", withoutBus.path().toLocal8Bit(),
+                 "unix:path=/run/user/1000/bus"},
+            Case{std::nullopt, withBus.path().toLocal8Bit(), std::nullopt},
+            Case{std::nullopt, withoutBus.path().toLocal8Bit(), "disabled:"},
+            Case{"", withoutBus.path().toLocal8Bit(), "disabled:"},
+        };
+        for (const Case& c : cases) {
+            const ScopedEnvironment env{{"DBUS_SESSION_BUS_ADDRESS", c.address},
+                                        {"XDG_RUNTIME_DIR", c.runtime}};
+            classic::AvoidBusAutolaunch();
+            const std::optional<QByteArray> now =
+                qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")
+                    ? std::optional(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+                    : std::nullopt;
+            QCOMPARE(now, c.expected);
+        }
     }
 
     void processMessagesHandlesWaitingEventsAndReturns() {

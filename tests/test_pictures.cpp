@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -42,39 +43,57 @@ QRgb Lerp(QRgb a, QRgb b, double t) {
     return qRgb(mix(qRed(a), qRed(b)), mix(qGreen(a), qGreen(b)), mix(qBlue(a), qBlue(b)));
 }
 
-// Number of magenta pixels that cannot be reached from the border through magenta pixels.
-int EnclosedMagenta(const QImage& image) {
+// A 4-connected region of pixels: its size, its centre and its bounding box.
+struct Region {
+    int area = 0;
+    QPointF centre;
+    QRect bounds;
+};
+
+// The 4-connected regions of the pixels that `inside` accepts.
+std::vector<Region> Regions(const QImage& image, const std::function<bool(QRgb)>& inside) {
     const int w = image.width();
     const int h = image.height();
     std::vector<char> seen(size_t(w) * h, 0);
-    std::vector<QPoint> todo;
-    const auto push = [&](int x, int y) {
-        if (x >= 0 && y >= 0 && x < w && y < h && !seen[size_t(y) * w + x] &&
-            image.pixel(x, y) == kMagenta) {
-            seen[size_t(y) * w + x] = 1;
-            todo.push_back({x, y});
+    std::vector<Region> regions;
+    for (int y0 = 0; y0 < h; ++y0) {
+        for (int x0 = 0; x0 < w; ++x0) {
+            if (seen[size_t(y0) * w + x0] || !inside(image.pixel(x0, y0))) {
+                continue;
+            }
+            Region region;
+            QPointF sum;
+            std::vector<QPoint> todo = {{x0, y0}};
+            seen[size_t(y0) * w + x0] = 1;
+            while (!todo.empty()) {
+                const QPoint p = todo.back();
+                todo.pop_back();
+                ++region.area;
+                sum += p;
+                region.bounds |= QRect(p, QSize(1, 1));
+                for (const QPoint n :
+                     {p + QPoint(1, 0), p - QPoint(1, 0), p + QPoint(0, 1), p - QPoint(0, 1)}) {
+                    if (n.x() >= 0 && n.y() >= 0 && n.x() < w && n.y() < h &&
+                        !seen[size_t(n.y()) * w + n.x()] && inside(image.pixel(n))) {
+                        seen[size_t(n.y()) * w + n.x()] = 1;
+                        todo.push_back(n);
+                    }
+                }
+            }
+            region.centre = sum / region.area;
+            regions.push_back(region);
         }
-    };
-    for (int x = 0; x < w; ++x) {
-        push(x, 0);
-        push(x, h - 1);
     }
-    for (int y = 0; y < h; ++y) {
-        push(0, y);
-        push(w - 1, y);
-    }
-    while (!todo.empty()) {
-        const QPoint p = todo.back();
-        todo.pop_back();
-        push(p.x() + 1, p.y());
-        push(p.x() - 1, p.y());
-        push(p.x(), p.y() + 1);
-        push(p.x(), p.y() - 1);
-    }
+    return regions;
+}
+
+// Number of magenta pixels that cannot be reached from the border through magenta pixels.
+int EnclosedMagenta(const QImage& image) {
     int enclosed = 0;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            enclosed += image.pixel(x, y) == kMagenta && !seen[size_t(y) * w + x];
+    for (const Region& region : Regions(image, [](QRgb c) { return c == kMagenta; })) {
+        // A region reaches the border exactly when its bounding box touches it.
+        if (image.rect().adjusted(1, 1, -1, -1).contains(region.bounds)) {
+            enclosed += region.area;
         }
     }
     return enclosed;
@@ -131,8 +150,8 @@ private slots:
     void startButton();
     void icon_data();
     void icon();
-    void iconSizesFollowTheOriginal_data();
-    void iconSizesFollowTheOriginal();
+    void smoothIcon_data();
+    void smoothIcon();
     void loweredHatHidesCoin_data();
     void loweredHatHidesCoin();
     void overlappingHatsShowNoPink();
@@ -383,19 +402,15 @@ void TestPictures::startButton() {
 
 void TestPictures::icon_data() {
     QTest::addColumn<QImage>("picture");
-    QTest::addColumn<int>("size");
     QTest::addColumn<bool>("drawn");
-    QTest::newRow("drawn") << pictures::DrawIcon() << 32 << true;
-    QTest::newRow("embedded") << Embedded("icon.png") << 32 << false;
-    for (const int size : {48, 64, 128, 256}) {
-        QTest::addRow("drawn %d", size) << pictures::DrawIcon(size) << size << true;
-    }
+    QTest::newRow("drawn") << pictures::DrawIcon() << true;
+    QTest::newRow("embedded") << Embedded("icon.png") << false;
 }
 
 void TestPictures::icon() {
     QFETCH(QImage, picture);
-    QFETCH(int, size);
     QFETCH(bool, drawn);
+    constexpr int size = 32;
     QCOMPARE(picture.size(), QSize(size, size));
     const QList<QRgb> standard = {
         qRgb(0, 0, 0),       qRgb(128, 0, 0),   qRgb(0, 128, 0),   qRgb(128, 128, 0),
@@ -434,49 +449,123 @@ void TestPictures::icon() {
                                  qRgb(0, 0, 128),   qRgb(255, 0, 0),    qRgb(0, 255, 0),
                                  qRgb(255, 0, 255), qRgb(255, 255, 255)};
     QCOMPARE(used, expected);
-    // Red covers at least as much of the square as in the original's 120 of 32 x 32 pixels.
-    QVERIFY2(red * 32 * 32 > 120 * size * size, qPrintable(QString::number(red)));
+    // Red covers more than 120 of the 32 x 32 pixels.
+    QVERIFY2(red > 120, qPrintable(QString::number(red)));
     for (const QPoint corner :
          {QPoint(0, 0), QPoint(last, 0), QPoint(0, last), QPoint(last, last)}) {
         QCOMPARE(qAlpha(argb.pixel(corner)), 0);
     }
 }
 
-void TestPictures::iconSizesFollowTheOriginal_data() {
+void TestPictures::smoothIcon_data() {
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("enlarged");
-    QTest::newRow("48 redrawn") << 48 << false;
-    for (const int size : {64, 128, 256}) {
-        QTest::addRow("%d enlarged", size) << size << true;
+    for (const int size : {48, 64, 128, 256}) {
+        QTest::addRow("%d", size) << size;
     }
 }
 
-void TestPictures::iconSizesFollowTheOriginal() {
+void TestPictures::smoothIcon() {
     QFETCH(int, size);
-    QFETCH(bool, enlarged);
-    const QImage original = pictures::DrawIcon();
-    const QImage icon = pictures::DrawIcon(size);
-    QCOMPARE(icon.colorTable(), original.colorTable());
-    // Each pixel against the original's pixel under its centre: an enlargement repeats it
-    // exactly; the redrawn size keeps its shape, opaque where it is opaque.
-    const uint clear = original.pixelIndex(0, 0);
-    int same = 0;
-    int sameShape = 0;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const uint a = icon.pixelIndex(x, y);
-            const uint b = original.pixelIndex(x * 32 / size, y * 32 / size);
-            same += a == b;
-            sameShape += (a == clear) == (b == clear);
+    const QImage icon = pictures::DrawSmoothIcon(size);
+    QCOMPARE(icon.size(), QSize(size, size));
+    QCOMPARE(icon.format(), QImage::Format_ARGB32);
+    const auto alpha = [&](int x, int y) { return qAlpha(icon.pixel(x, y)); };
+
+    // Fully transparent around the drawing: the whole outer ring of pixels.
+    for (int i = 0; i < size; ++i) {
+        for (const QPoint p :
+             {QPoint(i, 0), QPoint(0, i), QPoint(i, size - 1), QPoint(size - 1, i)}) {
+            QVERIFY2(alpha(p.x(), p.y()) == 0, qPrintable(QString("%1,%2").arg(p.x()).arg(p.y())));
         }
     }
-    const int all = size * size;
-    if (enlarged) {
-        QCOMPARE(same, all);
-    } else {
-        QVERIFY2(sameShape * 100 >= all * 90, qPrintable(QString::number(sameShape)));
-        QVERIFY2(same < all, "the redrawn size is not a plain resampling");
+
+    // Smooth: the edge fades out through partly transparent pixels, each of them the dark
+    // outline, and the shading has many colours; most aligned 2 x 2 blocks are not one flat
+    // colour, as every block of an enlarged picture would be.
+    int partial = 0;
+    QSet<QRgb> colours;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = icon.pixel(x, y);
+            colours.insert(c);
+            if (qAlpha(c) > 0 && qAlpha(c) < 255) {
+                ++partial;
+                QVERIFY2(qRed(c) <= 70 && qGreen(c) <= 70 && qBlue(c) <= 70,
+                         qPrintable(QString("edge at %1,%2").arg(x).arg(y)));
+            }
+        }
     }
+    QVERIFY2(partial >= 3 * size, qPrintable(QString::number(partial)));
+    QVERIFY2(colours.size() >= 8 * size, qPrintable(QString::number(colours.size())));
+    int blocks = 0;
+    int uniform = 0;
+    for (int y = 0; y < size; y += 2) {
+        for (int x = 0; x < size; x += 2) {
+            const QRgb c = icon.pixel(x, y);
+            if (qAlpha(c) == 255) {
+                ++blocks;
+                uniform += icon.pixel(x + 1, y) == c && icon.pixel(x, y + 1) == c &&
+                           icon.pixel(x + 1, y + 1) == c;
+            }
+        }
+    }
+    QVERIFY2(uniform * 2 < blocks, qPrintable(QString("%1 of %2").arg(uniform).arg(blocks)));
+
+    // The pixel art's silhouette: the two opaque areas share at least 70% of their union.
+    const QImage original = pictures::DrawIcon().convertToFormat(QImage::Format_ARGB32);
+    int both = 0;
+    int either = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool here = alpha(x, y) >= 128;
+            const bool there = qAlpha(original.pixel(x * 32 / size, y * 32 / size)) > 0;
+            both += here && there;
+            either += here || there;
+        }
+    }
+    QVERIFY2(both * 100 >= either * 70, qPrintable(QString("%1 of %2").arg(both).arg(either)));
+
+    // Three cherries: separate regions of red of similar size, side by side in the lower half.
+    const auto isRed = [](QRgb c) {
+        return qAlpha(c) == 255 && qRed(c) >= 140 && qRed(c) >= 2 * qGreen(c) &&
+               qRed(c) >= 2 * qBlue(c);
+    };
+    std::vector<Region> cherries;
+    for (const Region& region : Regions(icon, isRed)) {
+        if (region.area * 200 >= size * size) {
+            cherries.push_back(region);
+        }
+    }
+    QCOMPARE(cherries.size(), size_t(3));
+    std::sort(cherries.begin(), cherries.end(),
+              [](const Region& a, const Region& b) { return a.centre.x() < b.centre.x(); });
+    for (const Region& cherry : cherries) {
+        QVERIFY2(cherry.centre.y() > size * 0.55, qPrintable(QString::number(cherry.centre.y())));
+        QVERIFY2(cherry.area * 2 >= cherries[2].area && cherry.area <= 2 * cherries[2].area,
+                 qPrintable(QString::number(cherry.area)));
+    }
+    QVERIFY(cherries[0].centre.x() < size * 0.4 && cherries[2].centre.x() > size * 0.6);
+    // The middle one hangs lowest, in front.
+    QVERIFY(cherries[1].centre.y() > cherries[0].centre.y() &&
+            cherries[1].centre.y() > cherries[2].centre.y());
+
+    // Green stalks and leaves above them, spread across the top.
+    const auto isGreen = [](QRgb c) {
+        return qAlpha(c) == 255 && qGreen(c) >= 80 && qGreen(c) >= qRed(c) + 30 &&
+               qGreen(c) >= qBlue(c) + 30;
+    };
+    QRect green;
+    int greenArea = 0;
+    QPointF greenSum;
+    for (const Region& region : Regions(icon, isGreen)) {
+        greenArea += region.area;
+        greenSum += region.centre * region.area;
+        green |= region.bounds;
+    }
+    QVERIFY2(greenArea * 20 >= size * size, qPrintable(QString::number(greenArea)));
+    const double greenMiddle = greenSum.y() / greenArea;
+    QVERIFY2(greenMiddle < size * 0.35, qPrintable(QString::number(greenMiddle)));
+    QVERIFY(green.top() < size / 8 && green.width() > size * 0.6);
 }
 
 void TestPictures::loweredHatHidesCoin_data() {
@@ -552,7 +641,7 @@ void TestPictures::filesMatchDrawing_data() {
     // The larger icons are installed for the desktop, not built into the program.
     for (const int size : {48, 64, 128, 256}) {
         QTest::addRow("icon-%d", size)
-            << QString("icon-%1.png").arg(size) << pictures::DrawIcon(size) << false;
+            << QString("icon-%1.png").arg(size) << pictures::DrawSmoothIcon(size) << false;
     }
 }
 

@@ -3,18 +3,25 @@
 
 #include "classic/Sleep.h"
 #include "classic/StartupWatch.h"
+#include "classic/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QIcon>
 
+#include <chrono>
 #include <string_view>
+#include <vector>
 
 namespace classic {
 
 namespace {
 
 TApplication* theApplication = nullptr;
+
+// How long start-up waits for a Wayland compositor to say whether it draws title bars; one
+// that is slower is taken as unreachable.
+constexpr std::chrono::milliseconds waylandQuestionLimit{2000};
 
 QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -30,6 +37,10 @@ struct TApplication::Connection {
 TApplication::TApplication(int& argc, char** argv) {
     // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
     TightenTimerSlack();
+    AvoidBusAutolaunch();
+    const std::vector<std::string_view> arguments(argv, argv + argc);
+    const ScopedPlatform platform(
+        ChoosePlatform(ReadDisplayOffer(arguments, waylandQuestionLimit)));
     BeginStartupWatch();
     connection_ = std::make_unique<Connection>(argc, argv);
     EndStartupWatch();

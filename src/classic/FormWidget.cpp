@@ -131,6 +131,17 @@ void FormWidget::closeEvent(QCloseEvent* event) {
     form_.HandleClose();
 }
 
+void FormWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The window has one size. A title bar that offers to maximise it anyway (one Qt draws
+    // itself on Wayland) gets the window put back at once: a compositor that holds a maximised
+    // window to the screen's size would otherwise end the connection at the next repaint.
+    constexpr Qt::WindowStates oversized = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (event->type() == QEvent::WindowStateChange && (windowState() & oversized) != 0) {
+        setWindowState(windowState() & ~oversized);
+    }
+}
+
 void FormWidget::CentreOnScreen() {
     const QScreen* const screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {

@@ -27,10 +27,10 @@ int main(int argc, char** argv) {
         {"coin@2x.png", pictures::DrawCoin(2)},
         {"hat@2x.png", pictures::DrawHat(2)},
         {"start@2x.png", pictures::DrawStartButton(2)},
-        {"icon-48.png", pictures::DrawIcon(48)},
-        {"icon-64.png", pictures::DrawIcon(64)},
-        {"icon-128.png", pictures::DrawIcon(128)},
-        {"icon-256.png", pictures::DrawIcon(256)},
+        {"icon-48.png", pictures::DrawSmoothIcon(48)},
+        {"icon-64.png", pictures::DrawSmoothIcon(64)},
+        {"icon-128.png", pictures::DrawSmoothIcon(128)},
+        {"icon-256.png", pictures::DrawSmoothIcon(256)},
     };
     for (const auto& [name, image] : files) {
         const QString path = folder.filePath(QString::fromLatin1(name));

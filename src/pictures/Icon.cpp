@@ -1,4 +1,5 @@
-// The program icon: three cherries on joined stalks with two leaves, in the 16 standard colours.
+// The 32-pixel program icon: three cherries, stalks and leaves in the 16 standard colours.
+#include "pictures/IconLayout.h"
 #include "pictures/Pictures.h"
 
 #include <algorithm>
@@ -10,8 +11,9 @@
 namespace pictures {
 namespace {
 
-// The design's size: the original pixel art is drawn one design unit to a pixel.
-constexpr int kDesign = 32;
+using icon::Cherry;
+using icon::kDesign;
+using icon::Leaf;
 
 // Indices into the colour table: the 16 standard colours, then the transparent entry.
 enum Colour : uchar {
@@ -92,11 +94,6 @@ double CurveDistance(double x, double y, QPointF a, QPointF b, QPointF c) {
     return best;
 }
 
-struct Cherry {
-    QPointF centre;
-    double radius;
-};
-
 // A red ball lit from the upper left: white gleam ringed with fuchsia, maroon shadow side,
 // and a navy glint of reflected light at the lower right rim.
 uchar CherryColour(const Cherry& c, double x, double y) {
@@ -115,12 +112,6 @@ uchar CherryColour(const Cherry& c, double x, double y) {
     }
     return kRed;
 }
-
-struct Leaf {
-    QPointF base;
-    QPointF tip;
-    double halfWidth;
-};
 
 // Position of (x, y) along a leaf (0 at the base, 1 at the tip) and across it, in pixels.
 std::pair<double, double> LeafFrame(const Leaf& leaf, double x, double y) {
@@ -147,11 +138,7 @@ double LeafMeasure(const Leaf& leaf, double x, double y) {
 Canvas DrawDesign(int size) {
     Canvas canvas(size);
 
-    const Leaf leaves[] = {
-        {{16.5, 5.0}, {4.0, 3.5}, 3.6},
-        {{17.5, 5.0}, {29.0, 8.5}, 3.4},
-    };
-    for (const Leaf& leaf : leaves) {
+    for (const Leaf& leaf : icon::kLeaves) {
         DrawOutlined(
             canvas, [&](double x, double y) { return LeafMeasure(leaf, x, y); },
             [&](double x, double y) {
@@ -162,21 +149,16 @@ Canvas DrawDesign(int size) {
             });
     }
 
-    const Cherry cherries[] = {
-        {{8.0, 22.0}, 5.6},
-        {{24.0, 21.5}, 5.6},
-        {{15.5, 25.5}, 5.8},
-    };
-    const QPointF joint(17.0, 5.5);
-    const QPointF bends[] = {{10.0, 9.0}, {23.0, 9.0}, {15.0, 13.0}};
     for (int i = 0; i < 3; ++i) {
-        const QPointF top = cherries[i].centre - QPointF(0.0, cherries[i].radius - 1.0);
+        const QPointF top = icon::StalkEnd(icon::kCherries[i]);
         DrawOutlined(
             canvas,
-            [&](double x, double y) { return CurveDistance(x, y, joint, bends[i], top) - 0.7; },
+            [&](double x, double y) {
+                return CurveDistance(x, y, icon::kJoint, icon::kBends[i], top) - 0.7;
+            },
             [](double, double) { return kGreen; });
     }
-    for (const Cherry& cherry : cherries) {
+    for (const Cherry& cherry : icon::kCherries) {
         DrawOutlined(
             canvas,
             [&](double x, double y) {
@@ -204,18 +186,14 @@ Canvas DrawDesign(int size) {
 
 } // namespace
 
-QImage DrawIcon(int size) {
-    // Whole multiples of the original enlarge its pixels into squares; other sizes redraw it.
-    const bool enlarged = size % kDesign == 0;
-    const Canvas canvas = DrawDesign(enlarged ? kDesign : size);
-    const int factor = enlarged ? size / kDesign : 1;
-
-    QImage image(size, size, QImage::Format_Indexed8);
+QImage DrawIcon() {
+    const Canvas canvas = DrawDesign(kDesign);
+    QImage image(kDesign, kDesign, QImage::Format_Indexed8);
     image.setColorTable(ColourTable());
-    for (int y = 0; y < size; ++y) {
+    for (int y = 0; y < kDesign; ++y) {
         uchar* line = image.scanLine(y);
-        for (int x = 0; x < size; ++x) {
-            line[x] = canvas.at(x / factor, y / factor);
+        for (int x = 0; x < kDesign; ++x) {
+            line[x] = canvas.at(x, y);
         }
     }
     return image;

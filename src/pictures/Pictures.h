@@ -19,10 +19,12 @@ QImage DrawHat(int scale = 1);
 // The red Start button with the yellow word СТАРТ: (128*scale) x (29*scale), Format_RGB32.
 QImage DrawStartButton(int scale = 1);
 
-// Three cherries: size x size, Format_Indexed8 whose colour table holds the 16 standard colours
-// followed by one fully transparent entry, used for every pixel outside the drawing. Size 32 is
-// the original pixel art; a whole multiple of 32 is that original with each pixel enlarged to a
-// square; any other size (48) is the design drawn afresh at that size.
-QImage DrawIcon(int size = 32);
+// Three cherries as pixel art: 32 x 32, Format_Indexed8 whose colour table holds the 16 standard
+// colours followed by one fully transparent entry, used for every pixel outside the drawing.
+QImage DrawIcon();
+
+// The same three cherries drawn smooth and shaded at the given size, for the desktop's larger
+// icons: size x size, Format_ARGB32, antialiased into full transparency around the drawing.
+QImage DrawSmoothIcon(int size);
 
 } // namespace pictures

@@ -16,6 +16,10 @@ fi
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
+# Installing follows any build of the game, even one of the game alone (as scripts/play makes):
+# what the install rules take but the game does not need is made with it.
+rm -f "$build"/packaging/*.gz
+cmake --build "$build" --target igra >/dev/null
 DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr >/dev/null
 usr=$tmp/root/usr
 
