@@ -204,7 +204,7 @@ void AvoidBusAutolaunch() {
         return;
     }
     if (const char* const runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr) {
-        struct stat status {};
+        struct stat status = {};
         const std::string bus = std::string(runtime) + "/bus";
         if (stat(bus.c_str(), &status) == 0 && S_ISSOCK(status.st_mode)) {
             return;

@@ -128,9 +128,9 @@ close_window() {
 
 # property NAME FORMAT FIELDS: prints the window's property NAME as the words FIELDS (xprop's
 # "$0 $1 ..." notation) in FORMAT (xprop's "32c", "8s", ...), on one line; prints nothing when the
-# window lacks the property.
+# window lacks the property. Text comes as UTF-8 whatever the caller's locale.
 property() {
-    xprop -id "$WIN" -notype -f "$1" "$2" " $3\n" "$1" 2>/dev/null | sed -n "s/^$1 //p"
+    LC_ALL=C.UTF-8 xprop -id "$WIN" -notype -f "$1" "$2" " $3\n" "$1" 2>/dev/null | sed -n "s/^$1 //p"
 }
 
 frame_extents() { # left right top bottom
