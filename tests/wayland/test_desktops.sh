@@ -126,7 +126,12 @@ case_mutter() {
     local outer_x=$((x - left)) outer_y=$((y - top)) outer_w=$((w + left + right)) outer_h=$((h + top + bottom))
     check "centred across" [ $((outer_x - (${screen%x*} - outer_w) / 2)) -eq 0 ]
     check "centred down" [ $((outer_y - (${screen#*x} - outer_h) / 2)) -eq 0 ]
-    check "no maximise action offered" bash -c "! xprop -id $WIN _NET_WM_ALLOWED_ACTIONS | grep -q MAXIMIZE"
+    local actions
+    # shellcheck disable=SC2016 # xprop's own "$N" notation
+    actions=$(property _NET_WM_ALLOWED_ACTIONS 32a '$0+')
+    echo "allowed actions: $actions"
+    check "the close action offered" grep -q '_NET_WM_ACTION_CLOSE' <<<"$actions"
+    check "no maximise action offered" bash -c "! grep -q MAXIMIZE <<<'$actions'"
     wmctrl -i -c "$WIN"
     wait_exit
     check "exit status 0 after the close box" [ "$EXIT_STATUS" = 0 ]
@@ -213,7 +218,7 @@ case_sway() {
 # ---- weston in a window of an X server, without Xwayland: Qt draws the title bar.
 case_weston() {
     echo "# weston without Xwayland: Qt's title bar; maximise leaves the game playable"
-    start_xvfb -nolisten tcp -noreset || return
+    start_xvfb -nolisten tcp || return
     local xdisplay=$XVFB_DISPLAY runtime socket=igra-weston
     runtime=$(new_runtime weston)
     printf '[shell]\npanel-position=none\nbackground-color=0xff405060\n' >"$work/weston.ini"
@@ -317,7 +322,7 @@ still_root() {
 case_nobus() {
     echo "# no session bus: nothing outlives the game, nothing is written under HOME"
     command -v dbus-launch >/dev/null || { fail "dbus-launch (dbus-x11) is missing: it is what would start a bus"; return; }
-    start_xvfb -nolisten tcp -noreset || return
+    start_xvfb -nolisten tcp || return
     local home=$work/home runtime
     mkdir "$home"
     runtime=$(new_runtime nobus)
