@@ -47,17 +47,12 @@ const QList<QRgb>& ColourTable() {
     return table;
 }
 
-// A square of colour indices, `size` pixels a side, each `scale` pixels to a design unit.
+// A square of colour indices, one pixel to a design unit.
 struct Canvas {
-    int size;
-    double scale;
-    std::vector<uchar> pixels;
+    std::vector<uchar> pixels = std::vector<uchar>(static_cast<size_t>(kDesign) * kDesign, kClear);
 
-    explicit Canvas(int pixelSize)
-        : size(pixelSize), scale(double(pixelSize) / kDesign),
-          pixels(static_cast<size_t>(pixelSize) * pixelSize, kClear) {}
-    uchar& at(int x, int y) { return pixels[static_cast<size_t>(y) * size + x]; }
-    uchar at(int x, int y) const { return pixels[static_cast<size_t>(y) * size + x]; }
+    uchar& at(int x, int y) { return pixels[static_cast<size_t>(y) * kDesign + x]; }
+    uchar at(int x, int y) const { return pixels[static_cast<size_t>(y) * kDesign + x]; }
 };
 
 // A shape given by a signed distance-like measure in design units: inside where it is <= 0.
@@ -67,11 +62,11 @@ using Measure = std::function<double(double x, double y)>;
 using Paint = std::function<uchar(double x, double y)>;
 
 void DrawOutlined(Canvas& canvas, const Measure& measure, const Paint& paint) {
-    for (int y = 0; y < canvas.size; ++y) {
-        for (int x = 0; x < canvas.size; ++x) {
+    for (int y = 0; y < kDesign; ++y) {
+        for (int x = 0; x < kDesign; ++x) {
             // The pixel's centre in design units.
-            const double u = (x + 0.5) / canvas.scale;
-            const double v = (y + 0.5) / canvas.scale;
+            const double u = x + 0.5;
+            const double v = y + 0.5;
             const double d = measure(u, v);
             if (d <= 0.0) {
                 canvas.at(x, y) = paint(u, v);
@@ -134,9 +129,9 @@ double LeafMeasure(const Leaf& leaf, double x, double y) {
     return std::abs(across) - leaf.halfWidth * std::sin(std::numbers::pi * along);
 }
 
-// The design drawn at `size` pixels a side.
-Canvas DrawDesign(int size) {
-    Canvas canvas(size);
+// The design drawn as pixel art.
+Canvas DrawDesign() {
+    Canvas canvas;
 
     for (const Leaf& leaf : icon::kLeaves) {
         DrawOutlined(
@@ -170,11 +165,11 @@ Canvas DrawDesign(int size) {
     // Close the outline: any clear pixel beside a coloured one becomes black.
     const Canvas drawn = canvas;
     const auto coloured = [&](int x, int y) {
-        return x >= 0 && y >= 0 && x < size && y < size && drawn.at(x, y) != kClear &&
+        return x >= 0 && y >= 0 && x < kDesign && y < kDesign && drawn.at(x, y) != kClear &&
                drawn.at(x, y) != kBlack;
     };
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
+    for (int y = 0; y < kDesign; ++y) {
+        for (int x = 0; x < kDesign; ++x) {
             if (drawn.at(x, y) == kClear && (coloured(x - 1, y) || coloured(x + 1, y) ||
                                              coloured(x, y - 1) || coloured(x, y + 1))) {
                 canvas.at(x, y) = kBlack;
@@ -187,7 +182,7 @@ Canvas DrawDesign(int size) {
 } // namespace
 
 QImage DrawIcon() {
-    const Canvas canvas = DrawDesign(kDesign);
+    const Canvas canvas = DrawDesign();
     QImage image(kDesign, kDesign, QImage::Format_Indexed8);
     image.setColorTable(ColourTable());
     for (int y = 0; y < kDesign; ++y) {

@@ -27,18 +27,14 @@ cleanup() {
     wait_for 5 gone || for pid in "${PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
     # A compositor that did not tidy up leaves its X display's lock and socket behind, which
     # would mislead the next X server started here.
-    local lock owner number
-    for lock in /tmp/.X*-lock; do
-        [[ -r $lock ]] || continue
-        owner=$(tr -d ' \n\000' <"$lock")
-        number=${lock#/tmp/.X}
-        number=${number%-lock}
+    local number owner
+    while read -r number owner; do
         for pid in "${PIDS[@]}"; do
             if [[ $owner == "$pid" ]] && ! kill -0 "$pid" 2>/dev/null; then
-                rm -f "$lock" "/tmp/.X11-unix/X$number"
+                rm -f "/tmp/.X$number-lock" "/tmp/.X11-unix/X$number"
             fi
         done
-    done
+    done < <(x_locks)
     stop_display
     wait 2>/dev/null
     [[ -n ${IGRA_KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
@@ -53,23 +49,33 @@ new_runtime() {
     echo "$dir"
 }
 
+# x_locks: "NUMBER PID" for each X display's lock file, lowest number first.
+x_locks() {
+    local lock number
+    for lock in /tmp/.X*-lock; do
+        [[ -r $lock ]] || continue
+        number=${lock#/tmp/.X}
+        echo "${number%-lock} $(tr -d ' \n\000' <"$lock")"
+    done | sort -n
+}
+
 # x_display_of PID: the lowest X display whose lock file names PID (a compositor's own
 # Xwayland display; the next one up serves its own helpers).
 x_display_of() {
-    local lock number best=
-    for lock in /tmp/.X*-lock; do
-        [[ -r $lock && $(tr -d ' \n\000' <"$lock") == "$1" ]] || continue
-        number=${lock#/tmp/.X}
-        number=${number%-lock}
-        [[ -z $best || $number -lt $best ]] && best=$number
-    done
-    [[ -n $best ]] && echo ":$best"
+    local number
+    number=$(x_locks | awk -v pid="$1" '$2 == pid {print $1; exit}')
+    [[ -n $number ]] && echo ":$number"
 }
 
-# The X window of the game on DISPLAY, by its class.
-find_x_window() {
-    WIN=$(xdotool search --classname '^igra$' 2>/dev/null | head -n 1)
-    [[ -n $WIN ]]
+# sanitizer_env [LSAN_OPTIONS]: the sanitizers' settings of this run, as NAME=VALUE words for
+# `env -i`, the leak checker's replaced by the argument when one is given.
+sanitizer_env() {
+    local name lsan=${1:-${LSAN_OPTIONS:-}}
+    for name in ASAN_OPTIONS UBSAN_OPTIONS; do
+        [[ -n ${!name:-} ]] && echo "$name=${!name}"
+    done
+    [[ -n $lsan ]] && echo "LSAN_OPTIONS=$lsan"
+    return 0
 }
 
 # Whether the protocol log shows the game's toplevel with the application id.
@@ -107,7 +113,7 @@ case_mutter() {
         DISPLAY="$MUTTER_X" XAUTHORITY="$MUTTER_AUTH" WAYLAND_DEBUG=1 "$GAME" >/dev/null 2>"$log" &
     GAME_PID=$!
     export DISPLAY=$MUTTER_X XAUTHORITY=$MUTTER_AUTH
-    if ! wait_for 15 find_x_window; then
+    if ! wait_for 15 find_window; then
         fail "no X11 window of the game appeared on mutter's Xwayland ($MUTTER_X) within 15 s"
         kill_game
         return
@@ -191,10 +197,11 @@ case_sway() {
         cp "$supp" "$work/lsan.supp" && chmod 644 "$work/lsan.supp"
         lsan=${lsan/"$supp"/"$work/lsan.supp"}
     fi
+    local sanitizers
+    mapfile -t sanitizers < <(sanitizer_env "$lsan")
     "${user[@]}" env -i PATH="$PATH" HOME="$runtime" XDG_RUNTIME_DIR="$runtime" \
-        WAYLAND_DISPLAY="$socket" DISPLAY="$xdisplay" WAYLAND_DEBUG=1 \
-        ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
-        ${lsan:+LSAN_OPTIONS="$lsan"} "$game" >/dev/null 2>"$log" &
+        WAYLAND_DISPLAY="$socket" DISPLAY="$xdisplay" WAYLAND_DEBUG=1 "${sanitizers[@]}" \
+        "$game" >/dev/null 2>"$log" &
     GAME_PID=$!
     view() {
         "${user[@]}" swaymsg -s "$ipc" -r -t get_tree | jq -c --arg id "$ID" '.. | objects | select(.app_id? == $id)
@@ -281,12 +288,13 @@ case_weston() {
     local before="$cx $cy"
     check "client area still 656x347 at the same place" client_box
     check "  (before: $before, after: $cx $cy)" [ "$before" = "$cx $cy" ]
-    check_dealt_on_screen "$cx" "$cy"
+    convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-client.png"
+    check_dealt "$work/weston-client.png"
     xdotool mousemove $((cx + 324)) $((cy + 322)) click 1
     sleep 1
     check "still running after Start" game_alive
-    check "the hats move" moving_root "$cx" "$cy"
-    wait_for 30 still_root "$cx" "$cy" || fail "the shuffle did not end within 30 s"
+    check "the hats move" moving
+    wait_still
     check "still running after the shuffle" game_alive
     check "no protocol error" bash -c "! grep -qi 'protocol error' '$log'"
     xdotool mousemove $((cx + close)) $((cy - 15)) click 1
@@ -295,27 +303,10 @@ case_weston() {
     unset DISPLAY
 }
 
-# The dealt board, read from the root window's picture at client point (x, y).
-check_dealt_on_screen() {
-    convert "$screen" -crop "656x347+$1+$2" +repage "$work/weston-client.png"
-    check_dealt "$work/weston-client.png"
-}
-
-root_digest() { xwd -root -silent | convert xwd:- -crop "656x347+$1+$2" +repage rgb:- | md5sum; }
-moving_root() {
-    local before
-    before=$(root_digest "$@")
-    for _ in $(seq 20); do
-        sleep 0.05
-        [[ $(root_digest "$@") != "$before" ]] && return 0
-    done
-    return 1
-}
-still_root() {
-    local before
-    before=$(root_digest "$@")
-    sleep 1
-    [[ $(root_digest "$@") == "$before" ]]
+# The digest that the session helpers' `moving` and `wait_still` compare: here that of the
+# client area on weston's screen (cx, cy: its place, set by the weston case).
+digest() {
+    xwd -root -silent 2>/dev/null | convert xwd:- -crop "656x347+$cx+$cy" +repage rgb:- | md5sum | cut -c1-32
 }
 
 # ---- A bare X server with no session bus.
@@ -331,11 +322,12 @@ case_nobus() {
     PIDS+=("$WM_PID")
     export DISPLAY=$XVFB_DISPLAY
     wait_for 10 wm_answers || { fail "the window manager (openbox) did not answer within 10 s"; return; }
+    local sanitizers
+    mapfile -t sanitizers < <(sanitizer_env)
     env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 DISPLAY="$XVFB_DISPLAY" XDG_RUNTIME_DIR="$runtime" \
-        ${ASAN_OPTIONS:+ASAN_OPTIONS="$ASAN_OPTIONS"} ${UBSAN_OPTIONS:+UBSAN_OPTIONS="$UBSAN_OPTIONS"} \
-        ${LSAN_OPTIONS:+LSAN_OPTIONS="$LSAN_OPTIONS"} "$GAME" >"$work/nobus.out" 2>&1 &
+        "${sanitizers[@]}" "$GAME" >"$work/nobus.out" 2>&1 &
     GAME_PID=$!
-    if ! wait_for 15 find_x_window; then
+    if ! wait_for 15 find_window; then
         fail "the game's window did not appear within 15 s"
         kill_game
         return
