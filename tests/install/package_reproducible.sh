@@ -11,24 +11,18 @@ debs=("$build"/igra_*.deb)
 [[ -f "${debs[0]}" ]] || { echo "no package in $build: the test package_build makes it"; exit 1; }
 first=$(realpath "${debs[0]}")
 
-# The second build gets its own sources, copied with new file times; with no git to list them it
-# uses the same sources, in another build folder.
+# The second build gets its own copy of the sources, with new file times.
 again=$(realpath -m "$build-again")
 rm -rf "$again"
-mkdir -p "$again"
-sources=$source_dir
+sources=$again/sources
+mkdir -p "$sources"
+# Both builds take their time stamps from the last commit, which the copy does not have (with no
+# git, both take the changelog's).
 if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-    # Both builds take their time stamps from the last commit, which the copy does not have.
     SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
     export SOURCE_DATE_EPOCH
-    sources=$again/sources
-    mkdir "$sources"
-    # Files deleted but not yet committed are still listed: they are left out.
-    git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
-        while IFS= read -r -d '' file; do
-            if [[ -e "$source_dir/$file" ]]; then printf '%s\0' "$file"; fi
-        done | tar -C "$source_dir" --null -T - -cf - | tar -C "$sources" -xmf -
 fi
+"$source_dir/scripts/tree-files" | tar -C "$source_dir" --null -T - -cf - | tar -C "$sources" -xmf -
 
 # At least one second after the first package was written.
 while [[ $(date +%s) -le $(stat -c %Y "$first") ]]; do sleep 0.2; done
