@@ -3,7 +3,7 @@
 // Prints figures only.
 #include "Unit1.h"
 #include "classic/Application.h"
-#include "classic/FormWidget.h"
+#include "classic/qt/FormWidget.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
 
@@ -126,7 +126,7 @@ Measurement Measure(const std::function<void()>& work) {
     const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     work();
     const auto end = Clock::now();
-    const int endPaints = Form1->Widget().PaintCount();
+    const int endPaints = classic::WidgetOf(*Form1).PaintCount();
     const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     Measurement m;
     m.floor = floor.Stop();
@@ -207,7 +207,7 @@ int main(int argc, char* argv[]) {
             classic::SystemSleep(ms);
             return;
         }
-        TickRecord record{Clock::now(), {}, Form1->Widget().PaintCount()};
+        TickRecord record{Clock::now(), {}, classic::WidgetOf(*Form1).PaintCount()};
         classic::SystemSleep(ms);
         record.woken = Clock::now();
         recording->push_back(record);

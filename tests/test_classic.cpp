@@ -3,11 +3,11 @@
 #include "RunInApplication.h"
 #include "classic/Application.h"
 #include "classic/Form.h"
-#include "classic/FormWidget.h"
 #include "classic/Image.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
-#include "classic/WindowSystem.h"
+#include "classic/qt/FormWidget.h"
+#include "classic/qt/WindowSystem.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -125,8 +125,8 @@ struct Scene {
         form.Show();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));
     }
-    QWindow* Window() const { return form.Widget().windowHandle(); }
-    QImage Grab() const { return form.Widget().grab().toImage(); }
+    QWindow* Window() const { return classic::WidgetOf(form).windowHandle(); }
+    QImage Grab() const { return classic::WidgetOf(form).grab().toImage(); }
 };
 
 QRgb Ground() {
@@ -334,7 +334,7 @@ private slots:
         QFETCH(bool, repaints);
         QFETCH(QPoint, groundAfter);
         Scene scene;
-        FormWidget& widget = scene.form.Widget();
+        FormWidget& widget = classic::WidgetOf(scene.form);
         classic::Application().ProcessMessages();
         const SceneChange& row = sceneChanges[static_cast<std::size_t>(change)];
         const TImage& control = scene.*row.control;
@@ -378,8 +378,8 @@ private slots:
         form.Show();
         form.Show();
         QCOMPARE(visibleDuringShow, std::vector<bool>{false});
-        QVERIFY(QTest::qWaitForWindowExposed(form.Widget().windowHandle()));
-        auto& widget = form.Widget();
+        QVERIFY(QTest::qWaitForWindowExposed(classic::WidgetOf(form).windowHandle()));
+        auto& widget = classic::WidgetOf(form);
         QCOMPARE(QString::fromStdString(form.Caption()), QStringLiteral("Игра Зорбина"));
         QCOMPARE(widget.windowTitle(), QStringLiteral("Игра Зорбина"));
         QCOMPARE(QSize(form.ClientWidth(), form.ClientHeight()), QSize(656, 347));
@@ -403,7 +403,7 @@ private slots:
         TForm form;
         form.SetClientSize(656, 347);
         form.Show();
-        auto& widget = form.Widget();
+        auto& widget = classic::WidgetOf(form);
         QWindow* const window = widget.windowHandle();
         QVERIFY(QTest::qWaitForWindowExposed(window));
         for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {

@@ -5,9 +5,9 @@
 #include "RunInApplication.h"
 #include "Unit1.h"
 #include "classic/Application.h"
-#include "classic/FormWidget.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
+#include "classic/qt/FormWidget.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -69,8 +69,8 @@ struct Game {
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
 
-    QWindow* Window() const { return form->Widget().windowHandle(); }
-    QImage Grab() const { return form->Widget().grab().toImage(); }
+    QWindow* Window() const { return classic::WidgetOf(*form).windowHandle(); }
+    QImage Grab() const { return classic::WidgetOf(*form).grab().toImage(); }
     std::array<TImage*, 3> Hats() const {
         return {&form->ImageShapka1, &form->ImageShapka2, &form->ImageShapka3};
     }
@@ -678,7 +678,8 @@ private slots:
         });
         classic::Application().CreateForm(Form1);
         QTimer::singleShot(0, [] {
-            QTest::mouseClick(Form1->Widget().windowHandle(), Qt::LeftButton, {}, QPoint(300, 320));
+            QTest::mouseClick(classic::WidgetOf(*Form1).windowHandle(), Qt::LeftButton, {},
+                              QPoint(300, 320));
         });
         QCOMPARE(classic::Application().Run(), 0);
         QVERIFY(shownAfterClose);

@@ -1,69 +1,67 @@
-// Form: caption, client size, ground colour, showing, closing and hit-testing of controls.
+// Form: caption, client size, ground colour, showing, closing, hit-testing and click routing,
+// the same on every window system; the platform window does the rest.
 #include "classic/Form.h"
 
 #include "classic/Application.h"
-#include "classic/FormWidget.h"
+#include "classic/Window.h"
 
 #include <algorithm>
-#include <ranges>
+#include <utility>
 
 namespace classic {
 
-TForm::TForm() : widget_(std::make_unique<FormWidget>(*this)) {}
+TForm::TForm() : window_(MakeWindow(*this)) {}
 
 TForm::~TForm() = default;
 
 std::string TForm::Caption() const {
-    return widget_->windowTitle().toStdString();
+    return window_->Caption();
 }
 
 void TForm::SetCaption(std::string_view caption) {
-    widget_->setWindowTitle(
-        QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    window_->SetCaption(caption);
 }
 
 int TForm::ClientWidth() const {
-    return widget_->width();
+    return window_->ClientWidth();
 }
 
 int TForm::ClientHeight() const {
-    return widget_->height();
+    return window_->ClientHeight();
 }
 
 void TForm::SetClientSize(int width, int height) {
-    widget_->setFixedSize(width, height);
+    window_->SetClientSize(width, height);
 }
 
 void TForm::SetColor(TColor color) {
     color_ = color;
-    widget_->update();
+    window_->InvalidateAll();
 }
 
 void TForm::Show() {
-    if (widget_->isVisible()) {
+    if (window_->Shown()) {
         return;
     }
     if (OnShow) {
         OnShow();
     }
-    widget_->CentreOnScreen();
-    widget_->show();
-    widget_->CentreOnceFramed();
+    window_->ShowCentred();
 }
 
 bool TForm::Showing() const {
-    return widget_->isVisible();
+    return window_->Shown();
 }
 
 void TForm::Close() {
-    widget_->close();
+    window_->Close();
 }
 
 TImage* TForm::ControlAt(int x, int y) const {
-    const auto topFirst = controls_ | std::views::reverse;
-    const auto hit = std::ranges::find_if(
-        topFirst, [x, y](const TImage* c) { return c->Visible() && c->Contains(x, y); });
-    return hit == topFirst.end() ? nullptr : *hit;
+    const auto hit = std::find_if(controls_.rbegin(), controls_.rend(), [x, y](const TImage* c) {
+        return c->Visible() && c->Contains(x, y);
+    });
+    return hit == controls_.rend() ? nullptr : *hit;
 }
 
 void TForm::Adopt(TImage& control) {
@@ -72,13 +70,13 @@ void TForm::Adopt(TImage& control) {
 
 void TForm::Release(TImage& control) {
     std::erase(controls_, &control);
-    if (widget_->pressed_ == &control) {
-        widget_->pressed_ = nullptr;
+    if (pressed_ == &control) {
+        pressed_ = nullptr;
     }
 }
 
 void TForm::InvalidateRect(int left, int top, int width, int height) const {
-    widget_->update(left, top, width, height);
+    window_->Invalidate(left, top, width, height);
 }
 
 void TForm::FlushRepaints() {
@@ -96,7 +94,18 @@ void TForm::HandleClose() {
     if (Application().MainForm() == this) {
         Application().Terminate();
     } else {
-        widget_->hide();
+        window_->Hide();
+    }
+}
+
+void TForm::MousePress(int x, int y) {
+    pressed_ = ControlAt(x, y);
+}
+
+void TForm::MouseRelease(int x, int y) {
+    TImage* const target = std::exchange(pressed_, nullptr);
+    if (target != nullptr && target->Visible() && target->Contains(x, y) && target->OnClick) {
+        target->OnClick();
     }
 }
 

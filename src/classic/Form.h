@@ -11,6 +11,8 @@
 
 namespace classic {
 
+class Window;
+
 // A colour as 0xRRGGBB.
 using TColor = std::uint32_t;
 inline constexpr TColor clWhite = 0xFFFFFF;
@@ -61,8 +63,8 @@ public:
     // The controls in creation (drawing) order.
     const std::vector<TImage*>& Controls() const { return controls_; }
 
-    // The window behind this form; only the classic layer and its tests use it.
-    FormWidget& Widget() const { return *widget_; }
+    // The platform window behind this form; only the classic layer and its tests use it.
+    Window& Platform() const { return *window_; }
 
 private:
     friend class TImage;
@@ -77,9 +79,15 @@ private:
     // just before it repaints.
     void FlushRepaints();
     void HandleClose();
+    // The left button went down at client point (x, y): the control there, if any, holds it.
+    void MousePress(int x, int y);
+    // The left button came up at client point (x, y): a click on the control that got the
+    // press, if it is still visible and holds the point.
+    void MouseRelease(int x, int y);
 
-    std::unique_ptr<FormWidget> widget_;
+    std::unique_ptr<Window> window_;
     std::vector<TImage*> controls_;
+    TImage* pressed_ = nullptr;
     TColor color_ = clWhite;
     bool repaintPending_ = false;
 };

@@ -1,75 +1,16 @@
-// Picture control: geometry, visibility, the picture and its key-colour cut-out.
+// Picture control: geometry, visibility and the marking of what to repaint, the same on every
+// window system; the side that loads the picture keeps it for drawing.
 #include "classic/Image.h"
 
-#include "classic/FormWidget.h"
+#include "classic/Form.h"
+#include "classic/Window.h"
 
-#include <QFile>
-#include <QGuiApplication>
-#include <QImage>
-#include <QRect>
-#include <QString>
-
-#include <map>
+#include <algorithm>
 #include <utility>
 
 namespace classic {
 
-namespace {
-
-// Each picture is decoded and cut once, whatever number of controls show it: copies of Qt's
-// images share their pixels, so three coins cost the time and memory of one.
-
-// The embedded picture `name`, at twice the resolution when the screens have more than one
-// device pixel per client pixel and such a rendering is embedded.
-QImage LoadEmbedded(std::string_view name) {
-    static std::map<QString, QImage> decoded; // by resource path
-    QString path = QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), name.size());
-    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
-        const qsizetype dot = path.lastIndexOf(u'.');
-        const QString sharp = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
-        if (QFile::exists(sharp)) {
-            path = sharp; // the "@2x" in the name gives it a device pixel ratio of 2
-        }
-    }
-    const auto [entry, added] = decoded.try_emplace(path);
-    if (added) {
-        entry->second = QImage(path);
-    }
-    return entry->second;
-}
-
-// The picture as it is drawn: with `transparent`, every pixel of exactly the bottom-left
-// pixel's colour is made fully transparent and every other pixel stays fully opaque. Without it
-// the picture has no alpha channel at all, so drawing it is a plain copy.
-QImage CutImage(const QImage& original, bool transparent) {
-    if (!transparent || original.isNull()) {
-        return original.convertToFormat(QImage::Format_RGB32);
-    }
-    QImage keyed = original.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = keyed.pixel(0, keyed.height() - 1);
-    for (int y = 0; y < keyed.height(); ++y) {
-        auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-        for (int x = 0; x < keyed.width(); ++x) {
-            line[x] = line[x] == key ? 0 : line[x];
-        }
-    }
-    return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-QPixmap Cut(const QImage& original, bool transparent) {
-    static std::map<std::pair<qint64, bool>, QImage> cut; // by the original's pixels
-    const auto [entry, added] = cut.try_emplace(std::pair(original.cacheKey(), transparent));
-    if (added) {
-        entry->second = CutImage(original, transparent);
-    }
-    QPixmap drawn = QPixmap::fromImage(entry->second);
-    drawn.setDevicePixelRatio(original.devicePixelRatio());
-    return drawn;
-}
-
-} // namespace
-
-TImage::TImage(TForm& owner) : owner_(owner), picture_(std::make_unique<Picture>()) {
+TImage::TImage(TForm& owner) : owner_(owner) {
     owner_.Adopt(*this);
 }
 
@@ -107,14 +48,18 @@ void TImage::FlushRepaint() {
     if (!std::exchange(repaintPending_, false)) {
         return;
     }
-    const QRect before(markedLeft_, markedTop_, width_, height_);
-    QRect now(left_, top_, width_, height_);
     // Overlapping rectangles are marked as the one rectangle around both: a simpler region to
     // paint and to send to the screen than their exact union.
-    if (before.intersects(now)) {
-        now |= before;
+    const bool overlap = markedLeft_ < left_ + width_ && left_ < markedLeft_ + width_ &&
+                         markedTop_ < top_ + height_ && top_ < markedTop_ + height_;
+    if (overlap && width_ > 0 && height_ > 0) {
+        const int left = std::min(left_, markedLeft_);
+        const int top = std::min(top_, markedTop_);
+        owner_.InvalidateRect(left, top, std::max(left_, markedLeft_) + width_ - left,
+                              std::max(top_, markedTop_) + height_ - top);
+    } else {
+        owner_.InvalidateRect(left_, top_, width_, height_);
     }
-    owner_.InvalidateRect(now.x(), now.y(), now.width(), now.height());
 }
 
 void TImage::SetVisible(bool visible) {
@@ -131,21 +76,21 @@ void TImage::SetTransparent(bool transparent) {
         return;
     }
     transparent_ = transparent;
-    picture_->SetDrawn(Cut(picture_->original, transparent_));
+    if (picture_) {
+        picture_->SetTransparent(transparent_);
+    }
     Invalidate();
 }
 
 bool TImage::LoadPicture(std::string_view name) {
-    QImage image = LoadEmbedded(name);
-    if (image.isNull()) {
+    std::unique_ptr<Picture> picture = classic::LoadPicture(name, transparent_);
+    if (!picture) {
         return false;
     }
     Invalidate();
-    const QSize size = image.deviceIndependentSize().toSize();
-    picture_->original = std::move(image);
-    picture_->SetDrawn(Cut(picture_->original, transparent_));
-    width_ = size.width();
-    height_ = size.height();
+    picture_ = std::move(picture);
+    width_ = picture_->Width();
+    height_ = picture_->Height();
     Invalidate();
     return true;
 }

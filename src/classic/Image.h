@@ -9,6 +9,7 @@ namespace classic {
 
 class TForm;
 class FormWidget;
+class Picture;
 
 // A handler of a control or form event; an empty one means the event does nothing.
 using TNotifyEvent = std::function<void()>;
@@ -65,7 +66,6 @@ public:
 private:
     friend class TForm;
     friend class FormWidget;
-    struct Picture;
 
     void MoveTo(int left, int top);
     // Marks the rectangle a move since the last repaint reached, once for all the moves in

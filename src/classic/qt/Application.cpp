@@ -2,8 +2,8 @@
 #include "classic/Application.h"
 
 #include "classic/Sleep.h"
-#include "classic/StartupWatch.h"
-#include "classic/WindowSystem.h"
+#include "classic/qt/StartupWatch.h"
+#include "classic/qt/WindowSystem.h"
 
 #include <QApplication>
 #include <QFile>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "classic/Form.h"
+#include "classic/Window.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -11,7 +12,12 @@ namespace classic {
 
 // What a picture control shows: the picture as loaded, as drawn (key colour cut out), and, for
 // a transparent picture, as drawn over a plain ground of one colour (made when first needed).
-struct TImage::Picture {
+struct QtPicture final : Picture {
+    int Width() const override { return size.width(); }
+    int Height() const override { return size.height(); }
+    void SetTransparent(bool transparent) override;
+
+    QSize size; // in client pixels
     QImage original;
     QPixmap drawn;
     QPixmap onGround;
@@ -29,9 +35,23 @@ struct TImage::Picture {
 
 // The window of a TForm. It paints the ground and then each visible control in creation order
 // (only inside the region that needs it), and turns mouse input into controls' OnClick.
-class FormWidget final : public QWidget {
+class FormWidget final : public QWidget, public Window {
 public:
     explicit FormWidget(TForm& form);
+
+    std::string Caption() const override;
+    void SetCaption(std::string_view caption) override;
+    int ClientWidth() const override { return width(); }
+    int ClientHeight() const override { return height(); }
+    void SetClientSize(int width, int height) override { setFixedSize(width, height); }
+    void Invalidate(int left, int top, int width, int height) override {
+        update(left, top, width, height);
+    }
+    void InvalidateAll() override { update(); }
+    void ShowCentred() override;
+    bool Shown() const override { return isVisible(); }
+    void Hide() override { hide(); }
+    void Close() override { close(); }
 
     // How many times the window has been painted; lets tests see that repaints happen.
     int PaintCount() const { return paintCount_; }
@@ -59,10 +79,14 @@ private:
     void RestoreNormalState();
 
     TForm& form_;
-    TImage* pressed_ = nullptr;
     bool centrePending_ = false;
     bool restorePending_ = false;
     int paintCount_ = 0;
 };
+
+// The Qt window behind `form`.
+inline FormWidget& WidgetOf(const TForm& form) {
+    return static_cast<FormWidget&>(form.Platform());
+}
 
 } // namespace classic

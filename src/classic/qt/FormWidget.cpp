@@ -1,7 +1,9 @@
-// The Qt side of a form: painting in drawing order, click routing, closing and centring.
-#include "classic/FormWidget.h"
+// The Qt side of a form: the pictures, painting in drawing order, mouse input, closing and
+// centring.
+#include "classic/qt/FormWidget.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -32,9 +35,84 @@ QRect RectOf(const TImage& control) {
     return {control.Left(), control.Top(), control.Width(), control.Height()};
 }
 
+namespace {
+
+// Each picture is decoded and cut once, whatever number of controls show it: copies of Qt's
+// images share their pixels, so three coins cost the time and memory of one.
+
+// The embedded picture `name`, at twice the resolution when the screens have more than one
+// device pixel per client pixel and such a rendering is embedded.
+QImage LoadEmbedded(std::string_view name) {
+    static std::map<QString, QImage> decoded; // by resource path
+    QString path = QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), name.size());
+    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
+        const qsizetype dot = path.lastIndexOf(u'.');
+        const QString sharp = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+        if (QFile::exists(sharp)) {
+            path = sharp; // the "@2x" in the name gives it a device pixel ratio of 2
+        }
+    }
+    const auto [entry, added] = decoded.try_emplace(path);
+    if (added) {
+        entry->second = QImage(path);
+    }
+    return entry->second;
+}
+
+// The picture as it is drawn: with `transparent`, every pixel of exactly the bottom-left
+// pixel's colour is made fully transparent and every other pixel stays fully opaque. Without it
+// the picture has no alpha channel at all, so drawing it is a plain copy.
+QImage CutImage(const QImage& original, bool transparent) {
+    if (!transparent || original.isNull()) {
+        return original.convertToFormat(QImage::Format_RGB32);
+    }
+    QImage keyed = original.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = keyed.pixel(0, keyed.height() - 1);
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            line[x] = line[x] == key ? 0 : line[x];
+        }
+    }
+    return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QPixmap Cut(const QImage& original, bool transparent) {
+    static std::map<std::pair<qint64, bool>, QImage> cut; // by the original's pixels
+    const auto [entry, added] = cut.try_emplace(std::pair(original.cacheKey(), transparent));
+    if (added) {
+        entry->second = CutImage(original, transparent);
+    }
+    QPixmap drawn = QPixmap::fromImage(entry->second);
+    drawn.setDevicePixelRatio(original.devicePixelRatio());
+    return drawn;
+}
+
 } // namespace
 
-const QPixmap& TImage::Picture::OnGround(QRgb ground) {
+} // namespace
+
+std::unique_ptr<Picture> LoadPicture(std::string_view name, bool transparent) {
+    QImage image = LoadEmbedded(name);
+    if (image.isNull()) {
+        return nullptr;
+    }
+    auto picture = std::make_unique<QtPicture>();
+    picture->size = image.deviceIndependentSize().toSize();
+    picture->original = std::move(image);
+    picture->SetTransparent(transparent);
+    return picture;
+}
+
+void QtPicture::SetTransparent(bool transparent) {
+    SetDrawn(Cut(original, transparent));
+}
+
+std::unique_ptr<Window> MakeWindow(TForm& form) {
+    return std::make_unique<FormWidget>(form);
+}
+
+const QPixmap& QtPicture::OnGround(QRgb ground) {
     if (onGround.isNull() || onGroundColour != ground) {
         QImage composed(drawn.size(), QImage::Format_RGB32);
         composed.setDevicePixelRatio(drawn.devicePixelRatio());
@@ -81,10 +159,10 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     const std::vector<TImage*>& controls = form_.Controls();
     for (auto control = controls.begin(); control != controls.end(); ++control) {
         const QRect rect = RectOf(**control);
-        if (!(*control)->Visible() || !region.intersects(rect)) {
+        if (!(*control)->Visible() || !(*control)->picture_ || !region.intersects(rect)) {
             continue;
         }
-        TImage::Picture& picture = *(*control)->picture_;
+        auto& picture = static_cast<QtPicture&>(*(*control)->picture_);
         const bool alone = std::none_of(controls.begin(), control, [&rect](const TImage* below) {
             return below->Visible() && RectOf(*below).intersects(rect);
         });
@@ -112,7 +190,7 @@ void FormWidget::paintEvent(QPaintEvent* event) {
 void FormWidget::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint at = PixelAt(event);
-        pressed_ = form_.ControlAt(at.x(), at.y());
+        form_.MousePress(at.x(), at.y());
     }
 }
 
@@ -120,12 +198,8 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
-    TImage* const target = std::exchange(pressed_, nullptr);
     const QPoint at = PixelAt(event);
-    if (target != nullptr && target->Visible() && target->Contains(at.x(), at.y()) &&
-        target->OnClick) {
-        target->OnClick();
-    }
+    form_.MouseRelease(at.x(), at.y());
 }
 
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
@@ -157,6 +231,20 @@ void FormWidget::RestoreNormalState() {
     if (QWindow* const window = windowHandle()) {
         window->setWindowStates(window->windowStates() & ~oversized);
     }
+}
+
+std::string FormWidget::Caption() const {
+    return windowTitle().toStdString();
+}
+
+void FormWidget::SetCaption(std::string_view caption) {
+    setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void FormWidget::ShowCentred() {
+    CentreOnScreen();
+    show();
+    CentreOnceFramed();
 }
 
 void FormWidget::CentreOnScreen() {

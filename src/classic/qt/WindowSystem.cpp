@@ -1,5 +1,5 @@
 // Window system choice: one question to the Wayland compositor, and the platform it leads to.
-#include "classic/WindowSystem.h"
+#include "classic/qt/WindowSystem.h"
 
 #include <wayland-client.h>
 

@@ -1,5 +1,5 @@
 // Start-up watch: what Qt and the libraries say while the program connects to the display.
-#include "classic/StartupWatch.h"
+#include "classic/qt/StartupWatch.h"
 
 #include <QGuiApplication>
 #include <QString>
