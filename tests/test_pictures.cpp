@@ -1,9 +1,12 @@
 // Tests of the game's pictures: drawn images, embedded resources and the files in assets/.
 #include "pictures/Pictures.h"
+#include "pictures/WindowsFormats.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -134,6 +138,87 @@ void AddPictureRows(const std::function<QImage(int)>& draw, const char* name, bo
     }
 }
 
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The little-endian number of `size` bytes at `at` in `bytes` (0 past the end).
+quint32 Le(const QByteArray& bytes, qsizetype at, int size) {
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | (at + i < bytes.size() ? quint8(bytes[at + i]) : 0u);
+    }
+    return value;
+}
+
+// One picture of an ICO file as its directory describes it, with its data.
+struct IconEntry {
+    int width = 0;
+    int height = 0;
+    int paletteSize = 0;
+    int planes = 0;
+    int bits = 0;
+    QByteArray data;
+};
+
+// The pictures of an ICO file, in directory order; empty when the file is not a well-formed
+// icon file (wrong header, or data outside the file).
+std::vector<IconEntry> IconEntries(const QByteArray& file) {
+    if (Le(file, 0, 2) != 0 || Le(file, 2, 2) != 1) {
+        return {};
+    }
+    std::vector<IconEntry> entries;
+    const int count = int(Le(file, 4, 2));
+    for (int i = 0; i < count; ++i) {
+        const qsizetype at = 6 + 16 * i;
+        const quint32 size = Le(file, at + 8, 4);
+        const quint32 offset = Le(file, at + 12, 4);
+        if (at + 16 > file.size() || offset + qsizetype(size) > file.size()) {
+            return {};
+        }
+        // A side of 256 is written as 0.
+        entries.push_back({Le(file, at, 1) == 0 ? 256 : int(Le(file, at, 1)),
+                           Le(file, at + 1, 1) == 0 ? 256 : int(Le(file, at + 1, 1)),
+                           int(Le(file, at + 2, 1)), int(Le(file, at + 4, 2)),
+                           int(Le(file, at + 6, 2)), file.mid(offset, size)});
+    }
+    return entries;
+}
+
+// Bit x of row y (top-down) of the 1-bit AND mask that ends a w x h icon DIB.
+bool MaskBit(const IconEntry& entry, int x, int y) {
+    const int w = entry.width;
+    const int h = entry.height;
+    const qsizetype rowBytes = (w + 31) / 32 * 4;
+    const qsizetype start = entry.data.size() - rowBytes * h;
+    return (quint8(entry.data[start + (h - 1 - y) * rowBytes + x / 8]) >> (7 - x % 8)) & 1;
+}
+
+// Each picture of an image file as Qt's reader decodes it, as ARGB32 premultiplied (the form in
+// which Qt's ICO reader gives 32-bit pictures).
+QList<QImage> Decoded(QIODevice* device) {
+    QImageReader reader(device);
+    QList<QImage> images;
+    for (int i = 0; i < std::max(1, reader.imageCount()); ++i) {
+        if (reader.imageCount() > 1 && !reader.jumpToImage(i)) {
+            return {};
+        }
+        images.append(reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    }
+    return images;
+}
+
+QList<QImage> DecodedFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? Decoded(&file) : QList<QImage>();
+}
+
+QList<QImage> DecodedBytes(QByteArray bytes) {
+    QBuffer buffer(&bytes);
+    return buffer.open(QIODevice::ReadOnly) ? Decoded(&buffer) : QList<QImage>();
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -157,6 +242,12 @@ private slots:
     void overlappingHatsShowNoPink();
     void filesMatchDrawing_data();
     void filesMatchDrawing();
+    void bmpFiles_data();
+    void bmpFiles();
+    void programIcon_data();
+    void programIcon();
+    void iconFileOddSizes();
+    void windowsFormatsRejectBadInput();
     void toolRewritesTheSameFiles();
 };
 
@@ -660,6 +751,187 @@ void TestPictures::filesMatchDrawing() {
     }
 }
 
+void TestPictures::bmpFiles_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QImage>("drawn");
+    QTest::addColumn<int>("scale");
+    const std::pair<const char*, std::function<QImage(int)>> drawings[] = {
+        {"coin", pictures::DrawCoin},
+        {"hat", pictures::DrawHat},
+        {"start", pictures::DrawStartButton}};
+    for (const auto& [name, draw] : drawings) {
+        QTest::addRow("%s", name) << QString("%1.bmp").arg(name) << draw(1) << 1;
+        QTest::addRow("%s@2x", name) << QString("%1@2x.bmp").arg(name) << draw(2) << 2;
+    }
+}
+
+void TestPictures::bmpFiles() {
+    QFETCH(QString, name);
+    QFETCH(QImage, drawn);
+    QFETCH(int, scale);
+    const QString path = QDir(ASSETS_DIR).filePath(name);
+    const QByteArray file = ReadAll(path);
+    QCOMPARE(file, pictures::BmpFile(drawn));
+
+    // 24 bits, uncompressed, bottom-up (positive height), the pixels right after the two
+    // headers with no colour table, rows padded to 4 bytes, 96 dots per inch per scale.
+    const int w = drawn.width();
+    const int h = drawn.height();
+    QCOMPARE(file.left(2), QByteArray("BM"));
+    QCOMPARE(Le(file, 2, 4), quint32(file.size()));
+    QCOMPARE(Le(file, 10, 4), 54u);
+    QCOMPARE(Le(file, 14, 4), 40u);
+    QCOMPARE(Le(file, 18, 4), quint32(w));
+    QCOMPARE(Le(file, 22, 4), quint32(h));
+    QCOMPARE(Le(file, 28, 2), 24u);
+    QCOMPARE(Le(file, 30, 4), 0u);
+    QCOMPARE(file.size(), 54 + qsizetype((w * 3 + 3) / 4 * 4) * h);
+    QCOMPARE(Le(file, 38, 4), scale == 1 ? 3780u : 7559u);
+    QCOMPARE(Le(file, 46, 4), 0u);
+
+    // Qt's BMP reader sees exactly the drawing: the hat's key colour stays exact magenta.
+    QCOMPARE(QImage(path).convertToFormat(QImage::Format_ARGB32),
+             drawn.convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestPictures::programIcon_data() {
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("paletteSize");
+    QTest::newRow("32, 16 colours") << 0 << 32 << 4 << 16;
+    for (int i = 0; i < int(std::size(pictures::kIconBgraSizes)); ++i) {
+        const int size = pictures::kIconBgraSizes[i];
+        QTest::addRow("%d, BGRA", size) << i + 1 << size << 32 << 0;
+    }
+    QTest::newRow("256, PNG") << 6 << 256 << 32 << 0;
+}
+
+void TestPictures::programIcon() {
+    QFETCH(int, entry);
+    QFETCH(int, size);
+    QFETCH(int, bits);
+    QFETCH(int, paletteSize);
+    const QByteArray file = ReadAll(QDir(ASSETS_DIR).filePath("igra.ico"));
+    const std::vector<IconEntry> entries = IconEntries(file);
+    QCOMPARE(entries.size(), size_t(7));
+    const IconEntry& icon = entries[entry];
+    QCOMPARE(icon.width, size);
+    QCOMPARE(icon.height, size);
+    QCOMPARE(icon.bits, bits);
+    QCOMPARE(icon.paletteSize, paletteSize);
+    QCOMPARE(icon.planes, 1);
+
+    // Qt's ICO reader sees the drawing.
+    const QImage drawn = entry == 0 ? pictures::DrawIcon() : pictures::DrawSmoothIcon(size);
+    const QList<QImage> decoded = DecodedBytes(file);
+    QCOMPARE(decoded.size(), qsizetype(entries.size()));
+    QCOMPARE(decoded[entry], drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+
+    if (size == 256) {
+        // The PNG file itself, the very bytes of icon-256.png.
+        QVERIFY(icon.data.startsWith("\x89PNG\r\n\x1a\n"));
+        QCOMPARE(icon.data, ReadAll(QDir(ASSETS_DIR).filePath("icon-256.png")));
+        return;
+    }
+
+    // A DIB: BITMAPINFOHEADER of doubled height (pixels and mask), palette, pixels, mask.
+    QCOMPARE(Le(icon.data, 0, 4), 40u);
+    QCOMPARE(Le(icon.data, 4, 4), quint32(size));
+    QCOMPARE(Le(icon.data, 8, 4), quint32(2 * size));
+    QCOMPARE(Le(icon.data, 14, 2), quint32(bits));
+    const qsizetype pixels = 40 + 4 * paletteSize;
+    const qsizetype rowBytes = (size * bits + 31) / 32 * 4;
+    QCOMPARE(icon.data.size(), pixels + (rowBytes + (size + 31) / 32 * 4) * size);
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const qsizetype row = pixels + (size - 1 - y) * rowBytes;
+            if (bits == 4) {
+                // Transparent pixels exactly where the drawing has its clear entry, as index 0.
+                const int index = drawn.pixelIndex(x, y);
+                const bool clear = qAlpha(drawn.color(index)) == 0;
+                const int stored = int(Le(icon.data, row + x / 2, 1) >> (x % 2 == 0 ? 4 : 0) & 15);
+                QCOMPARE(MaskBit(icon, x, y), clear);
+                QCOMPARE(stored, clear ? 0 : index);
+            } else {
+                // Straight BGRA, masked where alpha is 0.
+                QCOMPARE(Le(icon.data, row + 4 * x, 4), drawn.pixel(x, y));
+                QCOMPARE(MaskBit(icon, x, y), qAlpha(drawn.pixel(x, y)) == 0);
+            }
+        }
+    }
+    for (int i = 0; i < paletteSize; ++i) {
+        const qsizetype at = 40 + 4 * i;
+        QCOMPARE(qRgb(int(Le(icon.data, at + 2, 1)), int(Le(icon.data, at + 1, 1)),
+                      int(Le(icon.data, at, 1))),
+                 drawn.color(i));
+    }
+}
+
+void TestPictures::iconFileOddSizes() {
+    // Sides that fill neither whole mask bytes nor whole 4-bit bytes nor whole rows: a 5 x 3
+    // palette picture with clear pixels, and a 3 x 7 one with partial alpha.
+    QImage indexed(5, 3, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 0, 255), qRgba(0, 0, 0, 0)});
+    const uchar rows[3][5] = {{1, 2, 3, 1, 2}, {3, 3, 1, 0, 3}, {2, 1, 0, 3, 1}};
+    for (int y = 0; y < 3; ++y) {
+        std::copy(rows[y], rows[y] + 5, indexed.scanLine(y));
+    }
+    QImage argb(3, 7, QImage::Format_ARGB32);
+    for (int y = 0; y < 7; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            argb.setPixel(x, y, (x + y) % 4 == 0 ? 0u : qRgba(40 * x, 30 * y, 200, 255 - 20 * y));
+        }
+    }
+
+    const QByteArray file = pictures::IcoFile(
+        {{indexed, pictures::IconStorage::Palette4}, {argb, pictures::IconStorage::Bgra32}});
+    const std::vector<IconEntry> entries = IconEntries(file);
+    QCOMPARE(entries.size(), size_t(2));
+    QCOMPARE(entries[0].width, 5);
+    QCOMPARE(entries[1].height, 7);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            QCOMPARE(MaskBit(entries[0], x, y), rows[y][x] == 3);
+        }
+    }
+    const QList<QImage> decoded = DecodedBytes(file);
+    QCOMPARE(decoded.size(), 2);
+    QCOMPARE(decoded[0], indexed.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    QCOMPARE(decoded[1], argb.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+void TestPictures::windowsFormatsRejectBadInput() {
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, pictures::BmpFile(QImage()));
+
+    const auto indexed = [](QList<QRgb> table, uint index) {
+        QImage image(4, 4, QImage::Format_Indexed8);
+        image.setColorTable(table);
+        image.fill(index);
+        return image;
+    };
+    QList<QRgb> seventeen(17, qRgb(1, 2, 3));
+    using pictures::IconStorage;
+    const std::pair<const char*, std::vector<pictures::IconPicture>> cases[] = {
+        {"no pictures", {}},
+        {"null picture", {{QImage(), IconStorage::Bgra32}}},
+        {"257 wide", {{QImage(257, 16, QImage::Format_ARGB32), IconStorage::Png}}},
+        {"16 colours from RGB32", {{QImage(4, 4, QImage::Format_RGB32), IconStorage::Palette4}}},
+        {"opaque index 16", {{indexed(seventeen, 16), IconStorage::Palette4}}},
+        {"index past the table", {{indexed({qRgb(0, 0, 0)}, 5), IconStorage::Palette4}}},
+        {"half-transparent entry", {{indexed({qRgba(255, 0, 0, 128)}, 0), IconStorage::Palette4}}},
+    };
+    for (const auto& [label, input] : cases) {
+        bool rejected = false;
+        try {
+            pictures::IcoFile(input);
+        } catch (const std::invalid_argument&) {
+            rejected = true;
+        }
+        QVERIFY2(rejected, label);
+    }
+}
+
 void TestPictures::toolRewritesTheSameFiles() {
     QTemporaryDir first;
     QTemporaryDir second;
@@ -671,16 +943,18 @@ void TestPictures::toolRewritesTheSameFiles() {
         QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
         QCOMPARE(tool.exitCode(), 0);
     }
-    const QStringList names = QDir(ASSETS_DIR).entryList({"*.png"}, QDir::Files);
-    QCOMPARE(QDir(first.path()).entryList({"*.png"}, QDir::Files), names);
-    QCOMPARE(names.size(), 11);
+    const QStringList kinds = {"*.png", "*.bmp", "*.ico"};
+    const QStringList names = QDir(ASSETS_DIR).entryList(kinds, QDir::Files);
+    QCOMPARE(QDir(first.path()).entryList(kinds, QDir::Files), names);
+    QCOMPARE(names.size(), 18);
     for (const QString& name : names) {
-        QFile a(first.filePath(name));
-        QFile b(second.filePath(name));
-        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
-        QCOMPARE(a.readAll(), b.readAll());
-        QCOMPARE(QImage(first.filePath(name)).convertToFormat(QImage::Format_ARGB32),
-                 FromAssets(qPrintable(name)).convertToFormat(QImage::Format_ARGB32));
+        const QByteArray bytes = ReadAll(first.filePath(name));
+        QVERIFY(!bytes.isEmpty());
+        QCOMPARE(ReadAll(second.filePath(name)), bytes);
+        // Every picture in the file, as in the committed one (PNG bytes may vary with zlib).
+        const QList<QImage> images = DecodedFile(first.filePath(name));
+        QVERIFY(!images.isEmpty() && !images.contains(QImage()));
+        QCOMPARE(images, DecodedFile(QDir(ASSETS_DIR).filePath(name)));
     }
 }
 

@@ -63,6 +63,10 @@ public:
     // Raised when the left button, pressed on this control, is released inside its rectangle.
     TNotifyEvent OnClick;
 
+    // The picture as the window system keeps it for drawing, or nullptr before one is loaded;
+    // only the classic layer uses it.
+    Picture* Drawing() const { return picture_.get(); }
+
 private:
     friend class TForm;
     friend class FormWidget;

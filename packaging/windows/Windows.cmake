@@ -1,0 +1,47 @@
+# The Windows build: the classic layer on Win32, the game, igra.exe with its resources (icon,
+# pictures, version, manifest), the game's tests run under Wine, and the MSI installer.
+# Included by the top-level CMakeLists.txt when the target system is Windows.
+
+# One self-contained executable: the compiler's own libraries linked in, no time stamp in the
+# header, so the same sources give the same bytes.
+add_link_options(-static -Wl,--no-insert-timestamp)
+# Source paths in the executable (assertion texts) do not depend on where the tree lies.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
+
+add_library(classic STATIC ${classic_shared}
+    src/classic/soft/Raster.cpp src/classic/soft/Raster.h
+    src/classic/win32/Application.cpp
+    src/classic/win32/FormWidget.cpp src/classic/win32/FormWidget.h
+    src/classic/win32/Pictures.cpp
+    src/classic/win32/SystemSleep.cpp
+    src/classic/win32/Text.cpp src/classic/win32/Text.h)
+target_include_directories(classic PUBLIC src)
+target_link_libraries(classic PUBLIC user32 gdi32 winmm)
+
+add_library(game STATIC src/Unit1.cpp src/Unit1.h)
+target_include_directories(game PUBLIC src)
+target_link_libraries(game PUBLIC classic)
+
+# The resources: version numbers, the licence's copyright line and its holder, and the files.
+enable_language(RC)
+file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE IGRA_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
+string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" IGRA_PUBLISHER "${IGRA_COPYRIGHT}")
+set(IGRA_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
+set(IGRA_RC_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+set(IGRA_ASSETS_DIR ${PROJECT_SOURCE_DIR}/assets)
+set(IGRA_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/igra.manifest)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.rc.in generated/igra.rc @ONLY)
+set(resource_files ${IGRA_MANIFEST})
+foreach(picture IN ITEMS coin hat start coin@2x hat@2x start@2x)
+    list(APPEND resource_files ${IGRA_ASSETS_DIR}/${picture}.bmp)
+endforeach()
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc PROPERTIES
+    OBJECT_DEPENDS "${resource_files};${IGRA_ASSETS_DIR}/igra.ico")
+
+add_executable(igra WIN32 src/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
+target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(igra PRIVATE game)
+# Nothing to debug in the shipped file: symbols stripped.
+target_link_options(igra PRIVATE -s)
+

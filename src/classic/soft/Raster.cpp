@@ -1,0 +1,246 @@
+// Pictures in memory: BMP decoding, the key-colour cut-out, smooth rescaling and the
+// composition of a form, in plain C++ for the sides that draw the scene themselves.
+#include "classic/soft/Raster.h"
+
+#include "classic/Form.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace classic {
+
+namespace {
+
+std::uint32_t ReadLittle(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    }
+    return value;
+}
+
+// Channels of a premultiplied pixel as floating-point values 0..255, alpha last.
+struct Channels {
+    double r = 0, g = 0, b = 0, a = 0;
+    void Add(std::uint32_t p, double weight) {
+        r += weight * static_cast<double>(p >> 16 & 0xFF);
+        g += weight * static_cast<double>(p >> 8 & 0xFF);
+        b += weight * static_cast<double>(p & 0xFF);
+        a += weight * static_cast<double>(p >> 24);
+    }
+    std::uint32_t Pixel(double total) const {
+        const auto channel = [total](double v) {
+            return static_cast<std::uint32_t>(std::clamp(std::lround(v / total), 0L, 255L));
+        };
+        const std::uint32_t alpha = channel(a);
+        // Premultiplied colour never exceeds its alpha.
+        const auto colour = [&](double v) { return std::min(channel(v), alpha); };
+        return alpha << 24 | colour(r) << 16 | colour(g) << 8 | colour(b);
+    }
+};
+
+// The weights with which source cells [0, sourceSize) cover target cell `target` when
+// `sourceSize` cells are laid over `targetSize`: area coverage when reducing, the two nearest
+// cells' linear weights when enlarging.
+struct Span1D {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Span1D> Spans(int sourceSize, int targetSize) {
+    std::vector<Span1D> spans(static_cast<std::size_t>(targetSize));
+    const double ratio = static_cast<double>(sourceSize) / targetSize;
+    for (int t = 0; t < targetSize; ++t) {
+        Span1D& span = spans[static_cast<std::size_t>(t)];
+        if (ratio >= 1.0) {
+            const double from = t * ratio;
+            const double to = from + ratio;
+            span.first = static_cast<int>(std::floor(from));
+            for (int s = span.first; s < sourceSize && s < to; ++s) {
+                span.weights.push_back(std::min<double>(to, s + 1) - std::max<double>(from, s));
+            }
+        } else {
+            const double centre = (t + 0.5) * ratio - 0.5;
+            const int low = static_cast<int>(std::floor(centre));
+            const double fraction = centre - low;
+            span.first = std::clamp(low, 0, sourceSize - 1);
+            const int high = std::clamp(low + 1, 0, sourceSize - 1);
+            span.weights = {1.0 - fraction};
+            if (high != span.first) {
+                span.weights.push_back(fraction);
+            } else {
+                span.weights[0] = 1.0;
+            }
+        }
+    }
+    return spans;
+}
+
+// `over` drawn over `under`, both premultiplied.
+std::uint32_t Over(std::uint32_t over, std::uint32_t under) {
+    const std::uint32_t alpha = over >> 24;
+    if (alpha == 0xFF) {
+        return over;
+    }
+    if (alpha == 0) {
+        return under;
+    }
+    const std::uint32_t keep = 255 - alpha;
+    std::uint32_t result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t u = under >> shift & 0xFF;
+        const std::uint32_t o = over >> shift & 0xFF;
+        result |= std::min<std::uint32_t>(255, o + (u * keep + 127) / 255) << shift;
+    }
+    return result;
+}
+
+} // namespace
+
+Raster::Raster(int w, int h, std::uint32_t fill)
+    : width(w), height(h),
+      pixels(static_cast<std::size_t>(std::max(w, 0)) * static_cast<std::size_t>(std::max(h, 0)),
+             fill) {}
+
+Raster DecodeBmp(std::span<const std::uint8_t> file) {
+    constexpr std::size_t fileHeader = 14;
+    if (file.size() < fileHeader + 40 || file[0] != 'B' || file[1] != 'M') {
+        return {};
+    }
+    const std::uint32_t offset = ReadLittle(file, 10, 4);
+    const auto width = static_cast<std::int32_t>(ReadLittle(file, 18, 4));
+    const auto rawHeight = static_cast<std::int32_t>(ReadLittle(file, 22, 4));
+    const std::uint32_t bits = ReadLittle(file, 28, 2);
+    const std::uint32_t compression = ReadLittle(file, 30, 4);
+    const std::int32_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (bits != 24 || compression != 0 || width <= 0 || height <= 0 || width > 16384 ||
+        height > 16384) {
+        return {};
+    }
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    if (offset > file.size() || file.size() - offset < stride * static_cast<std::size_t>(height)) {
+        return {};
+    }
+    Raster raster(width, height);
+    for (int y = 0; y < height; ++y) {
+        const int row = rawHeight < 0 ? y : height - 1 - y;
+        const std::size_t start = offset + static_cast<std::size_t>(row) * stride;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = start + static_cast<std::size_t>(x) * 3;
+            raster.At(x, y) = 0xFF000000u | std::uint32_t{file[at + 2]} << 16 |
+                              std::uint32_t{file[at + 1]} << 8 | file[at];
+        }
+    }
+    return raster;
+}
+
+Raster CutKeyColour(const Raster& opaque) {
+    Raster cut = opaque;
+    if (cut.pixels.empty()) {
+        return cut;
+    }
+    const std::uint32_t key = opaque.At(0, opaque.height - 1);
+    std::replace(cut.pixels.begin(), cut.pixels.end(), key, std::uint32_t{0});
+    return cut;
+}
+
+Raster Resample(const Raster& source, int width, int height) {
+    if (width == source.width && height == source.height) {
+        return source;
+    }
+    Raster target(width, height);
+    if (source.pixels.empty() || width <= 0 || height <= 0) {
+        return target;
+    }
+    const std::vector<Span1D> columns = Spans(source.width, width);
+    const std::vector<Span1D> rows = Spans(source.height, height);
+    for (int y = 0; y < height; ++y) {
+        const Span1D& row = rows[static_cast<std::size_t>(y)];
+        for (int x = 0; x < width; ++x) {
+            const Span1D& column = columns[static_cast<std::size_t>(x)];
+            Channels sum;
+            double total = 0;
+            for (std::size_t j = 0; j < row.weights.size(); ++j) {
+                for (std::size_t i = 0; i < column.weights.size(); ++i) {
+                    const double weight = row.weights[j] * column.weights[i];
+                    sum.Add(source.At(column.first + static_cast<int>(i),
+                                      row.first + static_cast<int>(j)),
+                            weight);
+                    total += weight;
+                }
+            }
+            target.At(x, y) = sum.Pixel(total);
+        }
+    }
+    return target;
+}
+
+SoftPicture::SoftPicture(Raster single, Raster twice, bool transparent)
+    : single_(std::move(single)), twice_(std::move(twice)), transparent_(transparent) {}
+
+void SoftPicture::SetTransparent(bool transparent) {
+    if (transparent != transparent_) {
+        transparent_ = transparent;
+        drawn_.clear();
+    }
+}
+
+const Raster& SoftPicture::At(double scale) {
+    const auto [entry, added] = drawn_.try_emplace(scale);
+    if (added) {
+        // The key colour is cut out before any rescaling, so the hat's edge blends smoothly
+        // into transparency and never into its key colour.
+        const auto cut = [this](const Raster& r) { return transparent_ ? CutKeyColour(r) : r; };
+        const Raster& source =
+            scale == 2.0 || (scale != 1.0 && !twice_.pixels.empty()) ? twice_ : single_;
+        const PixelRect size = ToDevice(0, 0, Width(), Height(), scale);
+        entry->second =
+            Resample(cut(source.pixels.empty() ? single_ : source), size.width, size.height);
+    }
+    return entry->second;
+}
+
+PixelRect ToDevice(int left, int top, int width, int height, double scale) {
+    const auto edge = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
+    return {edge(left), edge(top), edge(left + width) - edge(left), edge(top + height) - edge(top)};
+}
+
+void ComposeForm(const TForm& form, double scale, PixelRect area, Raster& target) {
+    const int left = std::max(area.left, 0);
+    const int top = std::max(area.top, 0);
+    const int right = std::min(area.left + area.width, target.width);
+    const int bottom = std::min(area.top + area.height, target.height);
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const std::uint32_t ground = 0xFF000000u | form.Color();
+    for (int y = top; y < bottom; ++y) {
+        std::fill_n(&target.At(left, y), right - left, ground);
+    }
+    for (const TImage* control : form.Controls()) {
+        auto* const picture = static_cast<SoftPicture*>(control->Drawing());
+        if (!control->Visible() || picture == nullptr) {
+            continue;
+        }
+        const PixelRect at =
+            ToDevice(control->Left(), control->Top(), control->Width(), control->Height(), scale);
+        const Raster& drawn = picture->At(scale);
+        const int x0 = std::max(left, at.left);
+        const int y0 = std::max(top, at.top);
+        const int x1 = std::min({right, at.left + at.width, at.left + drawn.width});
+        const int y1 = std::min({bottom, at.top + at.height, at.top + drawn.height});
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* from = &drawn.At(x0 - at.left, y - at.top);
+            std::uint32_t* to = &target.At(x0, y);
+            if (picture->Transparent()) {
+                for (int x = x0; x < x1; ++x, ++from, ++to) {
+                    *to = Over(*from, *to);
+                }
+            } else {
+                std::copy(from, from + (x1 - x0), to);
+            }
+        }
+    }
+}
+
+} // namespace classic

@@ -1,0 +1,90 @@
+// Pictures in memory and the composition of a form's client area from them, for the sides that
+// draw the scene themselves (Win32 and the browser): decoding, the key-colour cut-out, smooth
+// rescaling and drawing in order. Internal to the classic layer; no window system here.
+#pragma once
+
+#include "classic/Window.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+namespace classic {
+
+class TForm;
+
+// width x height pixels as premultiplied 0xAARRGGBB, row by row, top row first.
+struct Raster {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    Raster() = default;
+    // A raster of the given size, every pixel `fill`.
+    Raster(int w, int h, std::uint32_t fill = 0);
+    std::uint32_t& At(int x, int y) {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+    const std::uint32_t& At(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// A rectangle in device pixels; empty when width or height is at most 0.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Decodes an uncompressed 24-bit BMP file (bottom-up or top-down) into an opaque raster.
+// Returns an empty raster (0 x 0) when the bytes are no such file.
+Raster DecodeBmp(std::span<const std::uint8_t> file);
+
+// The raster with every pixel of exactly its bottom-left pixel's colour made fully transparent;
+// every other pixel stays as it is.
+Raster CutKeyColour(const Raster& opaque);
+
+// The raster smoothly resampled to width x height: each target pixel the area-weighted mean of
+// the source pixels it covers when reducing, bilinear when enlarging. The same size returns an
+// exact copy.
+Raster Resample(const Raster& source, int width, int height);
+
+// A picture kept at one and at two device pixels per client pixel, with its key colour cut out
+// when transparent, and drawn at any scale from the nearest good source: exactly the 1x picture
+// at scale 1, exactly the 2x one at 2, and the 2x one smoothly rescaled at any other.
+class SoftPicture final : public Picture {
+public:
+    // `single` at one device pixel per client pixel; `twice` at two, or empty if there is none.
+    SoftPicture(Raster single, Raster twice, bool transparent);
+
+    int Width() const override { return single_.width; }
+    int Height() const override { return single_.height; }
+    void SetTransparent(bool transparent) override;
+    bool Transparent() const { return transparent_; }
+
+    // The picture as drawn at `scale` device pixels per client pixel (made once per scale).
+    const Raster& At(double scale);
+
+private:
+    Raster single_;
+    Raster twice_;
+    bool transparent_;
+    std::map<double, Raster> drawn_;
+};
+
+// Where a client rectangle falls on a device raster at `scale`: each edge rounded to the nearest
+// device pixel, so neighbouring rectangles meet without gaps.
+PixelRect ToDevice(int left, int top, int width, int height, double scale);
+
+// Draws the part `area` (device pixels) of the form's client area into `target` (the whole client
+// area at `scale` device pixels per client pixel): the ground colour, then every visible control
+// with a picture, in drawing order, each over what is beneath it.
+void ComposeForm(const TForm& form, double scale, PixelRect area, Raster& target);
+
+} // namespace classic

@@ -1,0 +1,215 @@
+// The Win32 side of a form: window class and frame, centring, composition and painting, mouse
+// input, closing, and the change of scale when the window moves to a screen of another density.
+#include "classic/win32/FormWidget.h"
+
+#include "classic/win32/Text.h"
+
+#include <windowsx.h>
+
+#include <cmath>
+
+namespace classic {
+
+namespace {
+
+// A fixed dialog frame: a caption with a close box, no minimise or maximise box, no sizing
+// border; the dialog-frame extended style is what leaves the title bar without an icon.
+constexpr DWORD formStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPSIBLINGS;
+constexpr DWORD formExStyle = WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
+constexpr wchar_t formClass[] = L"IgraForm";
+
+void RegisterFormClass() {
+    static const ATOM atom = [] {
+        WNDCLASSEXW type{};
+        type.cbSize = sizeof type;
+        // Double-clicks arrive as their own message, so the second press is no press.
+        type.style = CS_DBLCLKS;
+        type.lpfnWndProc = DefWindowProcW;
+        type.hInstance = GetModuleHandleW(nullptr);
+        type.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // the arrow
+        type.lpszClassName = formClass;
+        return RegisterClassExW(&type);
+    }();
+    (void)atom;
+}
+
+double ScaleOf(HWND window) {
+    const UINT dpi = GetDpiForWindow(window);
+    return dpi == 0 ? 1.0 : dpi / 96.0;
+}
+
+} // namespace
+
+std::unique_ptr<Window> MakeWindow(TForm& form) {
+    return std::make_unique<FormWidget>(form);
+}
+
+FormWidget::FormWidget(TForm& form) : form_(form) {
+    RegisterFormClass();
+    handle_ = CreateWindowExW(formExStyle, formClass, L"", formStyle, 0, 0, 0, 0,
+                              ApplicationWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure));
+    // The window menu offers Move and Close only.
+    if (const HMENU menu = GetSystemMenu(handle_, FALSE)) {
+        for (const UINT command : {SC_SIZE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE}) {
+            DeleteMenu(menu, command, MF_BYCOMMAND);
+        }
+    }
+    scale_ = ScaleOf(handle_);
+}
+
+FormWidget::~FormWidget() {
+    SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
+    DestroyWindow(handle_);
+}
+
+std::string FormWidget::Caption() const {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()))));
+    return win32::Utf8(text);
+}
+
+void FormWidget::SetCaption(std::string_view caption) {
+    SetWindowTextW(handle_, win32::Wide(caption).c_str());
+}
+
+void FormWidget::SetClientSize(int width, int height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+    Fit();
+}
+
+void FormWidget::Fit() {
+    const PixelRect client = ToDevice(0, 0, clientWidth_, clientHeight_, scale_);
+    composed_ = Raster(client.width, client.height, 0xFF000000u | form_.Color());
+    RECT outer{0, 0, client.width, client.height};
+    AdjustWindowRectExForDpi(&outer, formStyle, FALSE, formExStyle, GetDpiForWindow(handle_));
+    SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateAll();
+}
+
+void FormWidget::Invalidate(int left, int top, int width, int height) {
+    if (width <= 0 || height <= 0) {
+        return;
+    }
+    const PixelRect at = ToDevice(left, top, width, height, scale_);
+    const RECT area{at.left, at.top, at.left + at.width, at.top + at.height};
+    InvalidateRect(handle_, &area, FALSE);
+}
+
+void FormWidget::InvalidateAll() {
+    InvalidateRect(handle_, nullptr, FALSE);
+}
+
+void FormWidget::ShowCentred() {
+    RECT outer{};
+    GetWindowRect(handle_, &outer);
+    const int width = outer.right - outer.left;
+    const int height = outer.bottom - outer.top;
+    // The primary screen's full size, task bar included, in device pixels.
+    const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+    const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    shown_ = true;
+    ShowWindow(handle_, SW_SHOW);
+    SetForegroundWindow(handle_);
+}
+
+void FormWidget::Hide() {
+    shown_ = false;
+    ShowWindow(handle_, SW_HIDE);
+}
+
+void FormWidget::ShowOnScreen(bool visible) {
+    if (shown_) {
+        ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
+    }
+}
+
+void FormWidget::Close() {
+    SendMessageW(handle_, WM_CLOSE, 0, 0);
+}
+
+POINT FormWidget::ClientPoint(LPARAM l) const {
+    return {static_cast<LONG>(std::floor(GET_X_LPARAM(l) / scale_)),
+            static_cast<LONG>(std::floor(GET_Y_LPARAM(l) / scale_))};
+}
+
+void FormWidget::Paint() {
+    // The controls that moved since the last paint mark where they stand now.
+    form_.FlushRepaints();
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(handle_, &paint);
+    const RECT& r = paint.rcPaint;
+    const PixelRect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+    ComposeForm(form_, scale_, area, composed_);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = composed_.width;
+    info.bmiHeader.biHeight = -composed_.height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    // One copy of the composed pixels: the screen never shows a half-drawn frame.
+    SetDIBitsToDevice(
+        dc, 0, 0, static_cast<DWORD>(composed_.width), static_cast<DWORD>(composed_.height), 0, 0,
+        0, static_cast<UINT>(composed_.height), composed_.pixels.data(), &info, DIB_RGB_COLORS);
+    EndPaint(handle_, &paint);
+}
+
+LRESULT CALLBACK FormWidget::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* const self = reinterpret_cast<FormWidget*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    return self != nullptr ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
+}
+
+LRESULT FormWidget::Handle(UINT message, WPARAM w, LPARAM l) {
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1; // every pixel is painted by Paint
+    case WM_LBUTTONDOWN: {
+        SetCapture(handle_);
+        const POINT at = ClientPoint(l);
+        form_.MousePress(at.x, at.y);
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        ReleaseCapture();
+        const POINT at = ClientPoint(l);
+        form_.MouseRelease(at.x, at.y);
+        return 0;
+    }
+    case WM_LBUTTONDBLCLK:
+        return 0; // the second press of a double-click presses nothing
+    case WM_CLOSE:
+        // The window stays; the form decides what closing means.
+        form_.HandleClose();
+        return 0;
+    case WM_SYSCOMMAND:
+        // A minimise asked of the form (a keyboard shortcut) minimises the application.
+        if ((w & 0xFFF0) == SC_MINIMIZE) {
+            return SendMessageW(ApplicationWindow(), WM_SYSCOMMAND, w, l);
+        }
+        break;
+    case WM_DPICHANGED: {
+        // The window moved to a screen of another density: the same client area in client
+        // pixels, at the new scale, where the system suggests.
+        scale_ = HIWORD(w) / 96.0;
+        const auto* suggested = reinterpret_cast<const RECT*>(l);
+        SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Fit();
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(handle_, message, w, l);
+}
+
+} // namespace classic

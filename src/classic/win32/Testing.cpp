@@ -1,0 +1,97 @@
+// The test helpers on Win32: mouse messages sent to the form's window as the system sends them,
+// the client area from its composed picture, pictures from the resources.
+#include "classic/Testing.h"
+
+#include "classic/Application.h"
+#include "classic/win32/FormWidget.h"
+
+#include <memory>
+
+namespace classic {
+void RunLater(std::function<void()> work);
+} // namespace classic
+
+namespace classic::testing {
+
+namespace {
+
+struct Messages {
+    UINT down;
+    UINT up;
+    UINT doubleClick;
+    WPARAM held;
+};
+
+Messages MessagesOf(Button button) {
+    switch (button) {
+    case Button::left:
+        return {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, MK_LBUTTON};
+    case Button::right:
+        return {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, MK_RBUTTON};
+    default:
+        return {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, MK_MBUTTON};
+    }
+}
+
+// The device point in the middle of client pixel (x, y).
+LPARAM At(const FormWidget& widget, int x, int y) {
+    const double scale = widget.Scale();
+    const auto device = [scale](int v) { return static_cast<int>((v + 0.5) * scale); };
+    return MAKELPARAM(device(x), device(y));
+}
+
+void Send(TForm& form, UINT message, WPARAM held, int x, int y) {
+    const FormWidget& widget = WidgetOf(form);
+    SendMessageW(widget.Handle(), message, held, At(widget, x, y));
+}
+
+} // namespace
+
+void Press(TForm& form, int x, int y, Button button) {
+    const Messages m = MessagesOf(button);
+    Send(form, m.down, m.held, x, y);
+}
+
+void Release(TForm& form, int x, int y, Button button) {
+    Send(form, MessagesOf(button).up, 0, x, y);
+}
+
+void Click(TForm& form, int x, int y, Button button) {
+    Press(form, x, y, button);
+    Release(form, x, y, button);
+}
+
+void DoubleClick(TForm& form, int x, int y, Button button) {
+    const Messages m = MessagesOf(button);
+    Click(form, x, y, button);
+    Send(form, m.doubleClick, m.held, x, y);
+    Send(form, m.up, 0, x, y);
+}
+
+Pixels Grab(const TForm& form) {
+    FormWidget& widget = WidgetOf(form);
+    UpdateWindow(widget.Handle());
+    Raster single;
+    const Raster* shown = &widget.Composed();
+    if (widget.Scale() != 1.0) {
+        single = Raster(form.ClientWidth(), form.ClientHeight());
+        ComposeForm(form, 1.0, {0, 0, single.width, single.height}, single);
+        shown = &single;
+    }
+    return {shown->width, shown->height, shown->pixels};
+}
+
+Pixels Picture(std::string_view name) {
+    const std::unique_ptr<classic::Picture> picture = LoadPicture(name, false);
+    if (!picture) {
+        return {};
+    }
+    const Raster& raster = static_cast<SoftPicture&>(*picture).At(1.0);
+    return {raster.width, raster.height, raster.pixels};
+}
+
+void Post(std::function<void()> work) {
+    RunLater(std::move(work));
+}
+
+} // namespace classic::testing

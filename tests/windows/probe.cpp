@@ -1,0 +1,210 @@
+// Window probe for the Windows tests: run in the same Wine prefix as the game, it reports the
+// game's windows and the task bar's buttons, saves the screen's pixels and sends real input.
+// Usage:
+//   probe windows                      top-level windows: handle, owner, rectangles, styles, title
+//   probe taskbar                      the task bar's buttons, one title a line
+//   probe shot X Y W H FILE.ppm        the screen's pixels in that rectangle, as binary PPM
+//   probe click X Y                    a left click at screen point (x, y)
+//   probe key close                    Alt+F4 to the active window
+//   probe wait-title TITLE SECONDS     waits until a visible window has that title
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    const int length =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);
+    return narrow;
+}
+
+std::wstring Wide(const char* text) {
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::wstring TitleOf(HWND window) {
+    wchar_t text[512] = {};
+    GetWindowTextW(window, text, 512);
+    return text;
+}
+
+std::wstring ClassOf(HWND window) {
+    wchar_t text[256] = {};
+    GetClassNameW(window, text, 256);
+    return text;
+}
+
+BOOL CALLBACK ListWindow(HWND window, LPARAM) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("%p owner=%p visible=%d outer=%ld,%ld,%ld,%ld client=%ld,%ld,%ld,%ld "
+                "style=%08lx exstyle=%08lx class=%s title=%s\n",
+                static_cast<void*>(window), static_cast<void*>(GetWindow(window, GW_OWNER)),
+                IsWindowVisible(window) ? 1 : 0, outer.left, outer.top, outer.right - outer.left,
+                outer.bottom - outer.top, origin.x, origin.y, client.right, client.bottom,
+                static_cast<unsigned long>(GetWindowLongW(window, GWL_STYLE)),
+                static_cast<unsigned long>(GetWindowLongW(window, GWL_EXSTYLE)),
+                Utf8(ClassOf(window)).c_str(), Utf8(TitleOf(window)).c_str());
+    return TRUE;
+}
+
+BOOL CALLBACK ListButton(HWND window, LPARAM) {
+    if (IsWindowVisible(window)) {
+        const auto target = reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        std::printf("%s|%s|%p|%s\n", Utf8(ClassOf(window)).c_str(), Utf8(TitleOf(window)).c_str(),
+                    static_cast<void*>(target),
+                    target && IsWindow(target) ? Utf8(TitleOf(target)).c_str() : "-");
+    }
+    return TRUE;
+}
+
+int Shot(int x, int y, int w, int h, const char* path) {
+    const HDC screen = GetDC(nullptr);
+    const HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, w, h, screen, x, y, SRCCOPY);
+    GdiFlush();
+    FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        return 1;
+    }
+    std::fprintf(file, "P6\n%d %d\n255\n", w, h);
+    const auto* pixels = static_cast<const unsigned char*>(bits);
+    for (int i = 0; i < w * h; ++i) {
+        const unsigned char rgb[3] = {pixels[4 * i + 2], pixels[4 * i + 1], pixels[4 * i]};
+        std::fwrite(rgb, 1, 3, file);
+    }
+    std::fclose(file);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return 0;
+}
+
+void Send(std::vector<INPUT> inputs) {
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+int Click(int x, int y) {
+    SetCursorPos(x, y);
+    for (int i = 0; i < 100; ++i) {
+        POINT at{};
+        GetCursorPos(&at);
+        if (at.x == x && at.y == y) {
+            break;
+        }
+        Sleep(10);
+    }
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+    INPUT up = input;
+    up.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+    Send({input});
+    Sleep(30);
+    Send({up});
+    Sleep(30);
+    return 0;
+}
+
+int AltF4() {
+    std::vector<INPUT> keys(4);
+    for (INPUT& key : keys) {
+        key.type = INPUT_KEYBOARD;
+    }
+    keys[0].ki.wVk = VK_MENU;
+    keys[1].ki.wVk = VK_F4;
+    keys[2].ki.wVk = VK_F4;
+    keys[2].ki.dwFlags = KEYEVENTF_KEYUP;
+    keys[3].ki.wVk = VK_MENU;
+    keys[3].ki.dwFlags = KEYEVENTF_KEYUP;
+    Send(keys);
+    return 0;
+}
+
+struct Search {
+    std::wstring title;
+    bool found = false;
+};
+
+BOOL CALLBACK FindTitle(HWND window, LPARAM l) {
+    auto* search = reinterpret_cast<Search*>(l);
+    if (IsWindowVisible(window) && TitleOf(window) == search->title) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Screen coordinates in device pixels, whatever the desktop's density.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "windows") {
+        EnumWindows(ListWindow, 0);
+        return 0;
+    }
+    if (command == "taskbar") {
+        const HWND bar = FindWindowW(L"Shell_TrayWnd", nullptr);
+        if (bar == nullptr) {
+            std::fprintf(stderr, "probe: no task bar\n");
+            return 1;
+        }
+        EnumChildWindows(bar, ListButton, 0);
+        return 0;
+    }
+    if (command == "shot" && argc == 7) {
+        return Shot(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    argv[6]);
+    }
+    if (command == "click" && argc == 4) {
+        return Click(std::atoi(argv[2]), std::atoi(argv[3]));
+    }
+    if (command == "key" && argc == 3 && std::string(argv[2]) == "close") {
+        return AltF4();
+    }
+    if (command == "wait-title" && argc == 4) {
+        Search search{Wide(argv[2])};
+        const int limit = std::atoi(argv[3]) * 10;
+        for (int i = 0; i < limit && !search.found; ++i) {
+            EnumWindows(FindTitle, reinterpret_cast<LPARAM>(&search));
+            if (!search.found) {
+                Sleep(100);
+            }
+        }
+        return search.found ? 0 : 1;
+    }
+    std::fprintf(stderr, "probe: unknown command\n");
+    return 2;
+}
