@@ -39,9 +39,20 @@ endforeach()
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc PROPERTIES
     OBJECT_DEPENDS "${resource_files};${IGRA_ASSETS_DIR}/igra.ico")
 
-add_executable(igra WIN32 src/main.cpp ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
+# The resources go into every program that links the game (the tests find the pictures there
+# too), not into the archive, where the linker would drop them.
+target_sources(game INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
+
+add_executable(igra WIN32 src/main.cpp)
 target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(igra PRIVATE game)
 # Nothing to debug in the shipped file: symbols stripped.
-target_link_options(igra PRIVATE -s)
+target_link_options(igra PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
 
+
+# Programs built for Windows run under Wine, each in a session of its own.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/run-in-wine.sh)
+include(CTest)
+if(BUILD_TESTING)
+    add_subdirectory(tests/windows)
+endif()

@@ -6,7 +6,9 @@
 //   probe shot X Y W H FILE.ppm        the screen's pixels in that rectangle, as binary PPM
 //   probe click X Y                    a left click at screen point (x, y)
 //   probe key close                    Alt+F4 to the active window
-//   probe wait-title TITLE SECONDS     waits until a visible window has that title
+//   probe wait-class CLASS SECONDS     waits until a visible window of that class shows
+//   probe watch MS INTERVAL X Y...     every INTERVAL ms for MS ms, one line of the colours
+//                                      (RRGGBB) at the screen points given
 #include <windows.h>
 
 #include <cstdio>
@@ -151,14 +153,31 @@ int AltF4() {
     return 0;
 }
 
+int Watch(int duration, int interval, const std::vector<POINT>& points) {
+    const HDC screen = GetDC(nullptr);
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(duration)) {
+        std::printf("%lu", static_cast<unsigned long>(GetTickCount() - start));
+        for (const POINT& p : points) {
+            const COLORREF c = GetPixel(screen, p.x, p.y);
+            std::printf(" %02x%02x%02x", GetRValue(c), GetGValue(c), GetBValue(c));
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+        Sleep(static_cast<DWORD>(interval));
+    }
+    ReleaseDC(nullptr, screen);
+    return 0;
+}
+
 struct Search {
-    std::wstring title;
+    std::wstring className;
     bool found = false;
 };
 
-BOOL CALLBACK FindTitle(HWND window, LPARAM l) {
+BOOL CALLBACK FindClass(HWND window, LPARAM l) {
     auto* search = reinterpret_cast<Search*>(l);
-    if (IsWindowVisible(window) && TitleOf(window) == search->title) {
+    if (IsWindowVisible(window) && ClassOf(window) == search->className) {
         search->found = true;
         return FALSE;
     }
@@ -194,11 +213,18 @@ int main(int argc, char** argv) {
     if (command == "key" && argc == 3 && std::string(argv[2]) == "close") {
         return AltF4();
     }
-    if (command == "wait-title" && argc == 4) {
+    if (command == "watch" && argc >= 6 && argc % 2 == 0) {
+        std::vector<POINT> points;
+        for (int i = 4; i + 1 < argc; i += 2) {
+            points.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1])});
+        }
+        return Watch(std::atoi(argv[2]), std::atoi(argv[3]), points);
+    }
+    if (command == "wait-class" && argc == 4) {
         Search search{Wide(argv[2])};
         const int limit = std::atoi(argv[3]) * 10;
         for (int i = 0; i < limit && !search.found; ++i) {
-            EnumWindows(FindTitle, reinterpret_cast<LPARAM>(&search));
+            EnumWindows(FindClass, reinterpret_cast<LPARAM>(&search));
             if (!search.found) {
                 Sleep(100);
             }

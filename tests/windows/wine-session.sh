@@ -10,10 +10,11 @@ wine_session_fail() {
     exit 1
 }
 
-# wine_session_start [DPI]: sets DISPLAY, WINEPREFIX and the quiet settings; the session's
-# folder is $WINE_SESSION_DIR. DPI (default 96) is the desktop's pixels per inch.
+# wine_session_start [DPI [WIDTHxHEIGHT]]: sets DISPLAY, WINEPREFIX and the quiet settings; the
+# session's folder is $WINE_SESSION_DIR. DPI (default 96) is the desktop's pixels per inch, the
+# size (default 1280x1024) that of the X screen and of Wine's desktop on it.
 wine_session_start() {
-    local dpi=${1:-96}
+    local dpi=${1:-96} size=${2:-1280x1024}
     for tool in wine wineserver Xvfb xdpyinfo; do
         command -v "$tool" >/dev/null ||
             wine_session_fail "$tool is missing (scripts/install-deps --windows installs it)"
@@ -26,12 +27,12 @@ wine_session_start() {
     # No session bus (Wine would start one that outlives the run), no desktop menu entries,
     # no Mono or Gecko prompts.
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$WINE_SESSION_DIR/no-bus
-    export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml="
+    export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml=;winedbg.exe=d"
 
     local display
     for display in $(seq 140 199); do
         [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]] && continue
-        Xvfb ":$display" -screen 0 1280x1024x24 -noreset -nolisten tcp \
+        Xvfb ":$display" -screen 0 "${size}x24" -noreset -nolisten tcp \
             >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
         WINE_SESSION_XVFB=$!
         local waited
@@ -65,7 +66,7 @@ wine_session_start() {
     # Every program opens in Wine's own desktop, with its task bar, and runs as the wine
     # process itself, so its exit status is the program's.
     timeout 60 wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d shell /f >/dev/null 2>&1
-    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d 1280x1024 /f \
+    timeout 60 wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v shell /d "$size" /f \
         >/dev/null 2>&1
     timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
         >/dev/null 2>&1 || wine_session_fail "the prefix could not be configured"

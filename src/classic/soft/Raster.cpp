@@ -229,6 +229,9 @@ void ComposeForm(const TForm& form, double scale, PixelRect area, Raster& target
         const int y0 = std::max(top, at.top);
         const int x1 = std::min({right, at.left + at.width, at.left + drawn.width});
         const int y1 = std::min({bottom, at.top + at.height, at.top + drawn.height});
+        if (x0 >= x1 || y0 >= y1) {
+            continue; // the control lies outside the area
+        }
         for (int y = y0; y < y1; ++y) {
             const std::uint32_t* from = &drawn.At(x0 - at.left, y - at.top);
             std::uint32_t* to = &target.At(x0, y);

@@ -1,0 +1,105 @@
+# The browser build (emscripten): the classic layer on a page's canvas, the game, and the page in
+# page/ (index.html, style.css, igra.js, igra.wasm and the icons); the game's tests run under
+# node, the page's in headless Chromium. Included by the top-level CMakeLists.txt when the
+# target system is Emscripten.
+
+# Debian's emscripten runs its JavaScript tools with Debian's node modules (acorn), which a node
+# not from Debian does not look for in /usr/share/nodejs: every link tells it to.
+if(EXISTS /usr/share/nodejs/acorn)
+    set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+endif()
+
+# Optimised for size: the page downloads the program. The game throws nothing.
+foreach(config RELEASE MINSIZEREL RELWITHDEBINFO)
+    string(REGEX REPLACE "-O[0-9s]" "-Oz" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
+endforeach()
+add_compile_options(-fno-exceptions)
+# Source paths in the program (assertion texts) do not depend on where the tree lies.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+
+set(web_side ${PROJECT_SOURCE_DIR}/src/classic/web)
+add_library(classic STATIC ${classic_shared}
+    src/classic/soft/Raster.cpp src/classic/soft/Raster.h
+    ${web_side}/Application.cpp
+    ${web_side}/FormWidget.cpp ${web_side}/FormWidget.h
+    ${web_side}/Page.h
+    ${web_side}/Pictures.cpp ${web_side}/Pictures.h
+    ${web_side}/SystemSleep.cpp)
+target_include_directories(classic PUBLIC src)
+# Every program on the classic layer: the page's calls (Page.js), and ASYNCIFY so that a tick
+# and the wait for input suspend the program instead of blocking the page; only those calls
+# and the picture decoder suspend. No file system: the program reads no files.
+target_link_options(classic INTERFACE
+    "SHELL:--js-library ${web_side}/Page.js"
+    -sASYNCIFY
+    "-sASYNCIFY_IMPORTS=igra_sleep,igra_event_wait,igra_png_decode"
+    # Room for the unwound stack of a tick inside a click handler inside the loop.
+    -sASYNCIFY_STACK_SIZE=16384
+    -sALLOW_MEMORY_GROWTH=1
+    -sFILESYSTEM=0
+    -sDYNAMIC_EXECUTION=0)
+set_property(TARGET classic APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_side}/Page.js)
+
+# The pictures, compiled into the program: PNG for the page (the browser decodes them), BMP for
+# the build run under node, which has no decoder.
+function(igra_embed_pictures target extension)
+    set(files "")
+    foreach(picture IN ITEMS coin hat start coin@2x hat@2x start@2x)
+        list(APPEND files ${PROJECT_SOURCE_DIR}/assets/${picture}.${extension})
+    endforeach()
+    set(source ${CMAKE_CURRENT_BINARY_DIR}/generated/pictures_${extension}.cpp)
+    add_custom_command(OUTPUT ${source}
+        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${source} "-DFILES=${files}"
+                -P ${PROJECT_SOURCE_DIR}/packaging/web/Embed.cmake
+        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/packaging/web/Embed.cmake
+        COMMENT "Embedding the ${extension} pictures"
+        VERBATIM)
+    add_library(${target} OBJECT ${source})
+    target_link_libraries(${target} PRIVATE classic)
+endfunction()
+igra_embed_pictures(igra_pictures_png png)
+igra_embed_pictures(igra_pictures_bmp bmp)
+
+add_library(game STATIC src/Unit1.cpp src/Unit1.h)
+target_include_directories(game PUBLIC src)
+target_link_libraries(game PUBLIC classic)
+
+# The page: the program (igra.js and igra.wasm) beside the page's own files.
+set(IGRA_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
+add_executable(igra src/main.cpp $<TARGET_OBJECTS:igra_pictures_png>)
+target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(igra PRIVATE game)
+set_target_properties(igra PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${IGRA_PAGE_DIR})
+target_link_options(igra PRIVATE -sENVIRONMENT=web)
+
+set(page_files
+    ${CMAKE_CURRENT_LIST_DIR}/index.html
+    ${CMAKE_CURRENT_LIST_DIR}/style.css
+    ${PROJECT_SOURCE_DIR}/assets/icon-64.png
+    ${PROJECT_SOURCE_DIR}/assets/icon-256.png)
+set(page_copies "")
+foreach(file IN LISTS page_files)
+    get_filename_component(name ${file} NAME)
+    add_custom_command(OUTPUT ${IGRA_PAGE_DIR}/${name}
+        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${IGRA_PAGE_DIR}/${name}
+        DEPENDS ${file}
+        VERBATIM)
+    list(APPEND page_copies ${IGRA_PAGE_DIR}/${name})
+endforeach()
+add_custom_target(page ALL DEPENDS ${page_copies} igra)
+
+# The programs built here for tests run under node. Emscripten 3.1.6's output fails to load in a
+# node with a built-in fetch (18 and later) unless it is turned off; later versions load either
+# way. (emcmake's default emulator passes an option node 20 refuses.)
+find_program(IGRA_NODE NAMES node nodejs REQUIRED)
+execute_process(COMMAND ${IGRA_NODE} --no-experimental-fetch -e ""
+    RESULT_VARIABLE fetch_option OUTPUT_QUIET ERROR_QUIET)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${IGRA_NODE})
+if(fetch_option EQUAL 0)
+    list(APPEND CMAKE_CROSSCOMPILING_EMULATOR --no-experimental-fetch)
+endif()
+
+include(CTest)
+if(BUILD_TESTING)
+    add_subdirectory(tests/web)
+endif()

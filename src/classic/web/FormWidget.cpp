@@ -1,0 +1,176 @@
+// The browser side of a form: the composed client area, the repaint of what was marked (one
+// putImageData of the area around it), mouse input from the page's queue, and the change of
+// scale when the page's devicePixelRatio changes.
+#include "classic/web/FormWidget.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace classic {
+
+namespace {
+
+// Every window that exists, by id; events for a window that is gone find nothing.
+std::map<std::int32_t, FormWidget*>& Widgets() {
+    static std::map<std::int32_t, FormWidget*> widgets;
+    return widgets;
+}
+
+std::int32_t NextId() {
+    static std::int32_t last = 0;
+    return ++last;
+}
+
+// The smallest rectangle holding both; an empty rectangle adds nothing.
+PixelRect Around(const PixelRect& a, const PixelRect& b) {
+    if (a.width <= 0 || a.height <= 0) {
+        return b;
+    }
+    if (b.width <= 0 || b.height <= 0) {
+        return a;
+    }
+    const int left = std::min(a.left, b.left);
+    const int top = std::min(a.top, b.top);
+    const int right = std::max(a.left + a.width, b.left + b.width);
+    const int bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+// The client pixel under a point given in client pixels with a fraction.
+int PixelUnder(double at) {
+    return static_cast<int>(std::floor(at));
+}
+
+} // namespace
+
+std::unique_ptr<Window> MakeWindow(TForm& form) {
+    return std::make_unique<FormWidget>(form);
+}
+
+FormWidget::FormWidget(TForm& form) : form_(form), id_(NextId()), scale_(igra_page_ratio()) {
+    Widgets()[id_] = this;
+}
+
+FormWidget::~FormWidget() {
+    igra_board_hide(id_);
+    Widgets().erase(id_);
+}
+
+FormWidget* FormWidget::WithId(std::int32_t id) {
+    const auto found = Widgets().find(id);
+    return found == Widgets().end() ? nullptr : found->second;
+}
+
+void FormWidget::RepaintAll() {
+    // Collected first: a repaint changes no window, but the map must not change under the loop.
+    std::vector<FormWidget*> widgets;
+    for (const auto& [id, widget] : Widgets()) {
+        widgets.push_back(widget);
+    }
+    for (FormWidget* widget : widgets) {
+        widget->Repaint();
+    }
+}
+
+void FormWidget::SetClientSize(int width, int height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+    Fit();
+}
+
+void FormWidget::Fit() {
+    const PixelRect client = ToDevice(0, 0, clientWidth_, clientHeight_, scale_);
+    composed_ = Raster(client.width, client.height, 0xFF000000u | form_.Color());
+    if (shown_) {
+        ShowBoard();
+    }
+    InvalidateAll();
+}
+
+void FormWidget::ShowBoard() {
+    igra_board_show(id_, clientWidth_, clientHeight_, composed_.width, composed_.height,
+                    caption_.c_str());
+}
+
+void FormWidget::Invalidate(int left, int top, int width, int height) {
+    if (width > 0 && height > 0) {
+        dirty_ = Around(dirty_, ToDevice(left, top, width, height, scale_));
+    }
+}
+
+void FormWidget::InvalidateAll() {
+    dirty_ = {0, 0, composed_.width, composed_.height};
+}
+
+void FormWidget::ShowCentred() {
+    shown_ = true;
+    ShowBoard();
+    InvalidateAll();
+}
+
+void FormWidget::Hide() {
+    shown_ = false;
+    igra_board_hide(id_);
+}
+
+void FormWidget::Repaint() {
+    // The controls that moved since the last repaint mark where they stand now.
+    form_.FlushRepaints();
+    const int left = std::max(dirty_.left, 0);
+    const int top = std::max(dirty_.top, 0);
+    const int right = std::min(dirty_.left + dirty_.width, composed_.width);
+    const int bottom = std::min(dirty_.top + dirty_.height, composed_.height);
+    dirty_ = {};
+    if (left >= right || top >= bottom) {
+        return;
+    }
+    const PixelRect area{left, top, right - left, bottom - top};
+    ComposeForm(form_, scale_, area, composed_);
+    if (!shown_) {
+        return;
+    }
+    // The canvas takes RGBA bytes, not premultiplied. The ground is opaque, so every composed
+    // pixel is: premultiplied and straight colours are the same, and only the order changes.
+    rgba_.resize(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4);
+    auto out = rgba_.begin();
+    for (int y = top; y < bottom; ++y) {
+        for (int x = left; x < right; ++x) {
+            const std::uint32_t pixel = composed_.At(x, y);
+            *out++ = static_cast<std::uint8_t>(pixel >> 16);
+            *out++ = static_cast<std::uint8_t>(pixel >> 8);
+            *out++ = static_cast<std::uint8_t>(pixel);
+            *out++ = static_cast<std::uint8_t>(pixel >> 24);
+        }
+    }
+    igra_board_put(id_, rgba_.data(), area.left, area.top, area.width, area.height);
+}
+
+void FormWidget::Handle(const web::PageEvent& event) {
+    constexpr std::int32_t leftButton = 0;
+    switch (event.kind) {
+    case web::EventKind::press:
+        if (event.button == leftButton) {
+            form_.MousePress(PixelUnder(event.x), PixelUnder(event.y));
+        }
+        break;
+    case web::EventKind::release:
+        if (event.button == leftButton) {
+            form_.MouseRelease(PixelUnder(event.x), PixelUnder(event.y));
+        }
+        break;
+    case web::EventKind::doublePress:
+        // The second press of a double-click is no press of its own, so its release clicks
+        // nothing.
+        break;
+    case web::EventKind::rescale:
+        // The same client area in client pixels, at the page's new density.
+        if (const double ratio = igra_page_ratio(); ratio != scale_) {
+            scale_ = ratio;
+            Fit();
+        }
+        break;
+    }
+}
+
+} // namespace classic

@@ -1,0 +1,90 @@
+// The browser side of a form: the page's board canvas, drawn from a composed picture of the
+// client area at the page's device pixels per CSS pixel, and the input the page queued for it.
+// Without a page (under node) it composes all the same and draws nowhere. Internal to the
+// classic layer (and its tests).
+#pragma once
+
+#include "classic/Form.h"
+#include "classic/Window.h"
+#include "classic/soft/Raster.h"
+#include "classic/web/Page.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace classic {
+
+class FormWidget final : public Window {
+public:
+    explicit FormWidget(TForm& form);
+    ~FormWidget() override;
+    FormWidget(const FormWidget&) = delete;
+    FormWidget& operator=(const FormWidget&) = delete;
+
+    std::string Caption() const override { return caption_; }
+    void SetCaption(std::string_view caption) override { caption_ = caption; }
+    int ClientWidth() const override { return clientWidth_; }
+    int ClientHeight() const override { return clientHeight_; }
+    void SetClientSize(int width, int height) override;
+    void Invalidate(int left, int top, int width, int height) override;
+    void InvalidateAll() override;
+    // Shows the form on the page's board, which the page centres; the board shows the form
+    // shown last.
+    void ShowCentred() override;
+    bool Shown() const override { return shown_; }
+    void Hide() override;
+    // Closes the form as a close box would (a page has none): the form's close handling runs.
+    void Close() override { form_.HandleClose(); }
+
+    // The number the page's events name this window by.
+    std::int32_t Id() const { return id_; }
+    // Device pixels per client pixel: the page's devicePixelRatio when the form was last fitted.
+    double Scale() const { return scale_; }
+    // The client area as last composed, at Scale().
+    const Raster& Composed() const { return composed_; }
+
+    // Composes what was marked for repainting since the last repaint and puts that area onto
+    // the board in one piece. Does nothing when nothing was marked.
+    void Repaint();
+    // Handles one event the page queued for this window: a press or release of the left button
+    // reaches the form as a press or release at the client pixel under it; the press of a
+    // double-click presses nothing; a change of device pixels per CSS pixel fits the board anew.
+    void Handle(const web::PageEvent& event);
+
+    // The window with id `id`, or nullptr when there is none (any more).
+    static FormWidget* WithId(std::int32_t id);
+    // Repaints every window with something marked for repainting.
+    static void RepaintAll();
+
+private:
+    // Sizes the composed picture (and the board, if shown) to the client area at the current
+    // scale and marks it all for repainting.
+    void Fit();
+    // Tells the page the board's size, title and owner.
+    void ShowBoard();
+
+    TForm& form_;
+    std::int32_t id_;
+    std::string caption_;
+    int clientWidth_ = 0;
+    int clientHeight_ = 0;
+    double scale_;
+    bool shown_ = false;
+    Raster composed_;
+    // What to repaint, in device pixels: the rectangle around everything marked.
+    PixelRect dirty_;
+    // The repainted area as the canvas takes it: RGBA bytes, row by row.
+    std::vector<std::uint8_t> rgba_;
+};
+
+// The browser window behind `form`.
+inline FormWidget& WidgetOf(const TForm& form) {
+    return static_cast<FormWidget&>(form.Platform());
+}
+
+// Runs `work` from the event loop the next time it processes events.
+void RunLater(std::function<void()> work);
+
+} // namespace classic

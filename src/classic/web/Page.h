@@ -1,0 +1,74 @@
+// The page the program runs in, as the browser side of the classic layer sees it: the board (a
+// canvas), the queue of input the page's listeners fill, the tick and the picture decoder.
+// Page.js implements these calls in JavaScript; under node there is no page, and every call
+// behaves as documented for that case. Internal to the browser side of the classic layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace classic::web {
+
+// What happened, as the page's listeners queue it.
+enum class EventKind : std::int32_t {
+    press = 1,   // a button went down on the board
+    release = 2, // a button pressed on the board came up, wherever the pointer is
+    doublePress = 3, // the second press of a double-click (the click count is even)
+    rescale = 4, // the board's device pixels per CSS pixel changed (zoom, another screen)
+};
+
+// One queued event. Its layout is shared with Page.js, which writes it.
+struct PageEvent {
+    // Where, in the board's client pixels at full size: CSS pixels from the board's top-left
+    // corner, converted back to full size when the page shows the board smaller.
+    double x = 0;
+    double y = 0;
+    // The id of the form's window the event is for.
+    std::int32_t target = 0;
+    EventKind kind = EventKind::press;
+    // The button as the DOM numbers it: 0 left, 1 middle, 2 right.
+    std::int32_t button = 0;
+};
+static_assert(offsetof(PageEvent, x) == 0 && offsetof(PageEvent, y) == 8 &&
+                  offsetof(PageEvent, target) == 16 && offsetof(PageEvent, kind) == 20 &&
+                  offsetof(PageEvent, button) == 24,
+              "Page.js writes events with this layout");
+
+} // namespace classic::web
+
+extern "C" {
+// Device pixels per CSS pixel (the page's devicePixelRatio), 1 without a page.
+double igra_page_ratio();
+// Shows the board for window `target`: its backing store deviceWidth x deviceHeight, its CSS
+// size clientWidth x clientHeight (less on a narrower screen), the page titled `caption`
+// (UTF-8), and the listeners queueing its input for `target`. Without a page it does nothing.
+void igra_board_show(std::int32_t target, std::int32_t clientWidth, std::int32_t clientHeight,
+                     std::int32_t deviceWidth, std::int32_t deviceHeight, const char* caption);
+// Hides the board if window `target` holds it.
+void igra_board_hide(std::int32_t target);
+// Puts width x height RGBA bytes at `rgba` onto the board at device pixel (left, top), if
+// window `target` holds the board; one putImageData.
+void igra_board_put(std::int32_t target, const std::uint8_t* rgba, std::int32_t left,
+                    std::int32_t top, std::int32_t width, std::int32_t height);
+// Adds an event to the end of the queue, as a listener does.
+void igra_event_push(std::int32_t target, std::int32_t kind, double x, double y,
+                     std::int32_t button);
+// How many events are queued.
+std::int32_t igra_event_count();
+// Takes the first queued event into `event` and returns 1, or returns 0 when there is none.
+std::int32_t igra_event_take(classic::web::PageEvent* event);
+// Returns once at least one event is queued: at once if one is, otherwise when a listener
+// resolves the wait (the program is suspended meanwhile). Without a page nothing can arrive:
+// the program is aborted with a message.
+void igra_event_wait();
+// Returns after at least `milliseconds` ms, the program suspended meanwhile (under node the
+// thread blocks instead).
+void igra_sleep(std::uint32_t milliseconds);
+// Decodes the PNG file of `size` bytes at `file` with the browser's decoder, keeping the result
+// for igra_png_take, and writes its width and height to size[0] and size[1]. Returns 1, or 0
+// when it cannot be decoded (or there is no decoder, as under node).
+std::int32_t igra_png_decode(const std::uint8_t* file, std::size_t size, std::int32_t* extent);
+// Writes the picture decoded last as premultiplied 0xAARRGGBB pixels, row by row, to `argb`
+// (width x height of them), and forgets it.
+void igra_png_take(std::uint32_t* argb);
+}

@@ -1,0 +1,280 @@
+// The page side of the browser build (an emscripten JavaScript library): the board canvas, the
+// listeners that queue input, the wait for input, the tick and the picture decoder. The
+// listeners only queue: JavaScript never calls into the program. The program drains the queue
+// itself between ticks, and while it has nothing to do it waits for a promise that the next
+// queued event resolves. Under node there is no page: nothing is drawn or queued but what the
+// program queues itself, and the tick blocks the thread.
+
+mergeInto(LibraryManager.library, {
+  $IgraPage: {
+    // Events not yet taken by the program: {target, kind, x, y, button}.
+    queue: [],
+    // While the program waits for input: resolves that wait.
+    wake: null,
+    // Once a form is shown: {canvas, context, target, width, height} (width and height in CSS
+    // pixels at full size), and the buttons pressed on the board and not yet released.
+    board: null,
+    held: 0,
+    // The picture decoded last, as ImageData.
+    decoded: null,
+    // Runs a callback after a delay in ms; chosen at first use (see after()).
+    timer: null,
+
+    // Whether the program runs in a page (rather than under node).
+    hasPage: function() {
+      return typeof document != 'undefined';
+    },
+
+    // Queues an event and ends the program's wait for one, if it waits. The wait ends in a
+    // promise reaction, after the listener has returned.
+    push: function(event) {
+      IgraPage.queue.push(event);
+      var wake = IgraPage.wake;
+      if (wake) {
+        IgraPage.wake = null;
+        wake();
+      }
+    },
+
+    // Where a mouse event falls on the board, in its client pixels at full size, whatever size
+    // the page shows it at.
+    pointAt: function(event) {
+      var board = IgraPage.board;
+      var rect = board.canvas.getBoundingClientRect();
+      return {
+        x: rect.width > 0 ? (event.clientX - rect.left) * board.width / rect.width : 0,
+        y: rect.height > 0 ? (event.clientY - rect.top) * board.height / rect.height : 0
+      };
+    },
+
+    queueMouse: function(kind, event) {
+      var at = IgraPage.pointAt(event);
+      IgraPage.push({target: IgraPage.board.target, kind: kind, x: at.x, y: at.y,
+                     button: event.button});
+    },
+
+    // The listeners: presses on the board, releases anywhere of buttons pressed on it (as a
+    // window system captures the mouse for the window a button went down on), no context menu
+    // on the board, and a change of device pixels per CSS pixel.
+    listen: function(canvas) {
+      canvas.addEventListener('mousedown', function(event) {
+        event.preventDefault();
+        IgraPage.held |= 1 << event.button;
+        // The click count says which press of a run of quick clicks this is: every second one
+        // is the press of a double-click.
+        IgraPage.queueMouse(event.detail > 0 && event.detail % 2 == 0 ? 3 : 1, event);
+      });
+      window.addEventListener('mouseup', function(event) {
+        var bit = 1 << event.button;
+        if (IgraPage.held & bit) {
+          IgraPage.held &= ~bit;
+          IgraPage.queueMouse(2, event);
+        }
+      });
+      canvas.addEventListener('contextmenu', function(event) {
+        event.preventDefault();
+      });
+      IgraPage.watchRatio();
+    },
+
+    // Queues a rescale event when devicePixelRatio changes (browser zoom, a screen of another
+    // density), then watches the new ratio.
+    watchRatio: function() {
+      var query = matchMedia('(resolution: ' + devicePixelRatio + 'dppx)');
+      query.addEventListener('change', function() {
+        IgraPage.push({target: IgraPage.board.target, kind: 4, x: 0, y: 0, button: 0});
+        IgraPage.watchRatio();
+      }, {once: true});
+    },
+
+    // Calls done after at least `milliseconds` ms. Timers: scheduler.postTask with a delay where
+    // the browser has it (Chromium, and Firefox since 142): about 1.1 ms for 1 ms. Elsewhere
+    // (Safari) a setTimeout started from a message event: a timer started from another timer's
+    // callback is held to at least 4 ms once five are nested, one started from a message event
+    // is not. Both start from a task, so nothing runs and no CPU is used while waiting.
+    after: function(milliseconds, done) {
+      if (!IgraPage.timer) {
+        if (typeof scheduler != 'undefined' && scheduler.postTask) {
+          IgraPage.timer = function(delay, callback) {
+            scheduler.postTask(callback, {delay: delay});
+          };
+        } else {
+          var channel = new MessageChannel();
+          var waiting = [];
+          channel.port1.onmessage = function() {
+            var next = waiting.shift();
+            setTimeout(next.callback, next.delay);
+          };
+          IgraPage.timer = function(delay, callback) {
+            waiting.push({delay: delay, callback: callback});
+            channel.port2.postMessage(0);
+          };
+        }
+      }
+      var start = performance.now();
+      var check = function() {
+        var left = milliseconds - (performance.now() - start);
+        if (left > 0) {
+          IgraPage.timer(left, check);
+        } else {
+          done();
+        }
+      };
+      IgraPage.timer(milliseconds, check);
+    }
+  },
+
+  igra_page_ratio__deps: ['$IgraPage'],
+  igra_page_ratio: function() {
+    return IgraPage.hasPage() && devicePixelRatio > 0 ? devicePixelRatio : 1;
+  },
+
+  igra_board_show__deps: ['$IgraPage'],
+  igra_board_show: function(target, clientWidth, clientHeight, deviceWidth, deviceHeight,
+                            caption) {
+    if (!IgraPage.hasPage()) {
+      return;
+    }
+    var canvas = document.querySelector('canvas');
+    if (!canvas) {
+      return;
+    }
+    if (!IgraPage.board) {
+      IgraPage.board = {canvas: canvas};
+      IgraPage.listen(canvas);
+    }
+    var board = IgraPage.board;
+    board.target = target;
+    board.width = clientWidth;
+    board.height = clientHeight;
+    canvas.width = deviceWidth;
+    canvas.height = deviceHeight;
+    canvas.style.width = clientWidth + 'px';
+    canvas.style.aspectRatio = clientWidth + ' / ' + clientHeight;
+    canvas.style.visibility = 'visible';
+    board.context = canvas.getContext('2d', {alpha: false});
+    var title = UTF8ToString(caption);
+    if (title) {
+      document.title = title;
+    }
+  },
+
+  igra_board_hide__deps: ['$IgraPage'],
+  igra_board_hide: function(target) {
+    var board = IgraPage.board;
+    if (board && board.target == target) {
+      board.canvas.style.visibility = 'hidden';
+    }
+  },
+
+  igra_board_put__deps: ['$IgraPage'],
+  igra_board_put: function(target, rgba, left, top, width, height) {
+    var board = IgraPage.board;
+    if (!board || board.target != target || width <= 0 || height <= 0) {
+      return;
+    }
+    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    board.context.putImageData(new ImageData(bytes, width, height), left, top);
+  },
+
+  igra_event_push__deps: ['$IgraPage'],
+  igra_event_push: function(target, kind, x, y, button) {
+    IgraPage.push({target: target, kind: kind, x: x, y: y, button: button});
+  },
+
+  igra_event_count__deps: ['$IgraPage'],
+  igra_event_count: function() {
+    return IgraPage.queue.length;
+  },
+
+  igra_event_take__deps: ['$IgraPage'],
+  igra_event_take: function(event) {
+    var next = IgraPage.queue.shift();
+    if (!next) {
+      return 0;
+    }
+    HEAPF64[event >> 3] = next.x;
+    HEAPF64[(event >> 3) + 1] = next.y;
+    HEAP32[(event >> 2) + 4] = next.target;
+    HEAP32[(event >> 2) + 5] = next.kind;
+    HEAP32[(event >> 2) + 6] = next.button;
+    return 1;
+  },
+
+  igra_event_wait__deps: ['$IgraPage'],
+  igra_event_wait: function() {
+    // Always through handleSleep: when the program resumes, this call is made again to end the
+    // resumption, and by then an event is queued.
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (IgraPage.queue.length > 0) {
+        wakeUp();
+        return;
+      }
+      if (!IgraPage.hasPage()) {
+        abort('the program waits for input, but without a page none can arrive');
+      }
+      new Promise(function(resolve) {
+        IgraPage.wake = resolve;
+      }).then(function() {
+        wakeUp();
+      });
+    });
+  },
+
+  igra_sleep__deps: ['$IgraPage'],
+  igra_sleep: function(milliseconds) {
+    if (!IgraPage.hasPage()) {
+      // Node: the thread blocks (no input can arrive meanwhile), so the program never
+      // suspends and its exit status is main's.
+      var cell = new Int32Array(new SharedArrayBuffer(4));
+      var end = performance.now() + milliseconds;
+      for (var left = milliseconds; left > 0; left = end - performance.now()) {
+        Atomics.wait(cell, 0, 0, left);
+      }
+      return;
+    }
+    return Asyncify.handleSleep(function(wakeUp) {
+      IgraPage.after(milliseconds, wakeUp);
+    });
+  },
+
+  igra_png_decode__deps: ['$IgraPage'],
+  igra_png_decode: function(file, size, extent) {
+    if (!IgraPage.hasPage() || typeof createImageBitmap == 'undefined') {
+      return 0;
+    }
+    var blob = new Blob([HEAPU8.slice(file, file + size)], {type: 'image/png'});
+    return Asyncify.handleSleep(function(wakeUp) {
+      createImageBitmap(blob, {premultiplyAlpha: 'none', colorSpaceConversion: 'none'})
+          .then(function(bitmap) {
+            var canvas = document.createElement('canvas');
+            canvas.width = bitmap.width;
+            canvas.height = bitmap.height;
+            var context = canvas.getContext('2d', {willReadFrequently: true});
+            context.drawImage(bitmap, 0, 0);
+            IgraPage.decoded = context.getImageData(0, 0, bitmap.width, bitmap.height);
+            bitmap.close();
+            HEAP32[extent >> 2] = IgraPage.decoded.width;
+            HEAP32[(extent >> 2) + 1] = IgraPage.decoded.height;
+            wakeUp(1);
+          }, function() {
+            wakeUp(0);
+          });
+    });
+  },
+
+  igra_png_take__deps: ['$IgraPage'],
+  igra_png_take: function(argb) {
+    var data = IgraPage.decoded.data;
+    var first = argb >> 2;
+    for (var i = 0, n = data.length / 4; i < n; ++i) {
+      var a = data[4 * i + 3];
+      var premultiply = function(c) {
+        return a == 255 ? c : Math.round(c * a / 255);
+      };
+      HEAPU32[first + i] = (a << 24 | premultiply(data[4 * i]) << 16 |
+                            premultiply(data[4 * i + 1]) << 8 | premultiply(data[4 * i + 2])) >>> 0;
+    }
+    IgraPage.decoded = null;
+  }
+});

@@ -1,0 +1,81 @@
+// The test helpers in the browser build: mouse input queued as the page's listeners queue it and
+// then processed at once, the client area from the composed picture, the embedded pictures.
+#include "classic/Testing.h"
+
+#include "classic/Application.h"
+#include "classic/web/FormWidget.h"
+#include "classic/web/Page.h"
+
+#include <memory>
+
+namespace classic::testing {
+
+namespace {
+
+// The button as the DOM numbers it.
+std::int32_t DomButton(Button button) {
+    switch (button) {
+    case Button::left:
+        return 0;
+    case Button::middle:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+// Queues an event in the middle of client pixel (x, y), as a listener does, and processes it
+// with everything else waiting.
+void Deliver(const TForm& form, web::EventKind kind, int x, int y, Button button) {
+    igra_event_push(WidgetOf(form).Id(), static_cast<std::int32_t>(kind), x + 0.5, y + 0.5,
+                    DomButton(button));
+    Application().ProcessMessages();
+}
+
+} // namespace
+
+void Press(TForm& form, int x, int y, Button button) {
+    Deliver(form, web::EventKind::press, x, y, button);
+}
+
+void Release(TForm& form, int x, int y, Button button) {
+    Deliver(form, web::EventKind::release, x, y, button);
+}
+
+void Click(TForm& form, int x, int y, Button button) {
+    Press(form, x, y, button);
+    Release(form, x, y, button);
+}
+
+void DoubleClick(TForm& form, int x, int y, Button button) {
+    Click(form, x, y, button);
+    Deliver(form, web::EventKind::doublePress, x, y, button);
+    Release(form, x, y, button);
+}
+
+Pixels Grab(const TForm& form) {
+    FormWidget& widget = WidgetOf(form);
+    widget.Repaint();
+    if (widget.Scale() == 1.0) {
+        const Raster& shown = widget.Composed();
+        return {shown.width, shown.height, shown.pixels};
+    }
+    Raster single(form.ClientWidth(), form.ClientHeight());
+    ComposeForm(form, 1.0, {0, 0, single.width, single.height}, single);
+    return {single.width, single.height, std::move(single.pixels)};
+}
+
+Pixels Picture(std::string_view name) {
+    const std::unique_ptr<classic::Picture> picture = LoadPicture(name, false);
+    if (!picture) {
+        return {};
+    }
+    const Raster& raster = static_cast<SoftPicture&>(*picture).At(1.0);
+    return {raster.width, raster.height, raster.pixels};
+}
+
+void Post(std::function<void()> work) {
+    RunLater(std::move(work));
+}
+
+} // namespace classic::testing

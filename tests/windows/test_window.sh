@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# The Windows build in a real window under Wine, in Wine's own desktop with its task bar on an X
+# server of its own: the window's caption, client size, frame and place; the application's
+# task-bar button; the dealt board with the same pixels as the pictures the Linux build shows; a
+# whole turn by real clicks; a close in the middle of a shuffle; the board at 192 dpi.
+# Usage: test_window.sh IGRA_EXE PROBE_EXE ASSETS_DIR
+set -euo pipefail
+igra=$(realpath "$1") probe_exe=$(realpath "$2") assets=$(realpath "$3")
+here=$(dirname "$0")
+source "$here/wine-session.sh"
+for tool in convert compare; do
+    command -v "$tool" >/dev/null || wine_session_fail "$tool is missing (imagemagick)"
+done
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+probe() { timeout 60 wine "$probe_exe" "$@"; }
+
+# The slots' coins and the hats' tops at home, lowered and lifted, in client pixels.
+coin_left=(78 280 480) coin_top=(166 130 170)
+hat_left=(31 233 433)
+home=(47 11 51) lowered=(157 121 161) lifted=(37 1 41)
+
+# expected SCALE COIN TOP1 TOP2 TOP3 START FILE: the board drawn from the pictures in assets/
+# (the files the Linux build embeds): coin in slot COIN (0: none), the hats at the given tops,
+# the Start button when START is 1; the hats' magenta is transparent.
+expected() {
+    local scale=$1 coin=$2 start=$6 out=$7 suffix=""
+    local tops=("$3" "$4" "$5")
+    ((scale == 2)) && suffix=@2x
+    local args=(-size "$((656 * scale))x$((347 * scale))" xc:white)
+    if ((coin > 0)); then
+        args+=("$assets/coin$suffix.png" -geometry
+            "+$((coin_left[coin - 1] * scale))+$((coin_top[coin - 1] * scale))" -composite)
+    fi
+    local i
+    for i in 0 1 2; do
+        args+=("(" "$assets/hat$suffix.png" -transparent "#FF00FF" ")" -geometry
+            "+$((hat_left[i] * scale))+$((tops[i] * scale))" -composite)
+    done
+    ((start == 1)) && args+=("$assets/start$suffix.png" -geometry "+$((260 * scale))+$((308 * scale))" -composite)
+    convert "${args[@]}" -alpha off "$out"
+}
+
+# The game's windows, read once the form is on screen: FORM and APP are their probe lines.
+read_windows() {
+    probe wait-class IgraForm 30 || fail "no game window within 30 s"
+    windows=$(probe windows | tr -d '\r')
+    form=$(grep 'class=IgraForm ' <<<"$windows") || fail "no game window: $windows"
+    app=$(grep 'class=IgraApplication ' <<<"$windows") || fail "no application window"
+    IFS=, read -r client_x client_y client_w client_h <<<"$(sed 's/.* client=\([^ ]*\).*/\1/' <<<"$form")"
+}
+field() { sed "s/.* $1=\([^ ]*\).*/\1/" <<<"$2"; }
+
+# shot FILE: the client area as it is on screen, at the session's scale.
+shot() { probe shot "$client_x" "$client_y" "$client_w" "$client_h" "Z:$1" >/dev/null; }
+
+# same A B: whether two pictures have no differing pixel.
+same() { [[ $(compare -metric AE "$1" "$2" null: 2>&1) == 0 ]]; }
+
+# The slot whose coin shows in a 1x board picture (0 if none): its centre is gold, not white.
+coin_in() {
+    local i
+    for i in 0 1 2; do
+        local c
+        c=$(convert "$1" -format "%[hex:p{$((coin_left[i] + 40)),$((coin_top[i] + 40))}]" info:)
+        [[ ${c:0:6} != FFFFFF ]] && { echo $((i + 1)); return; }
+    done
+    echo 0
+}
+
+click() { probe click $((client_x + $1)) $((client_y + $2)) >/dev/null; }
+
+wine_session_start 96 1280x1024
+work=$WINE_SESSION_DIR
+wine "$igra" &
+game=$!
+read_windows
+
+echo "--- the window"
+[[ $form == *" title=Игра Зорбина" ]] || fail "caption: $form"
+[[ "$client_w x $client_h" == "656 x 347" ]] || fail "client area ${client_w}x$client_h, not 656x347"
+style=$((16#$(field style "$form"))) exstyle=$((16#$(field exstyle "$form")))
+((style & 0x00C00000)) || fail "no caption"
+((style & 0x00080000)) || fail "no window menu and close box"
+((style & 0x00020000)) && fail "a minimise box"
+((style & 0x00010000)) && fail "a maximise box"
+((style & 0x00040000)) && fail "a sizing border"
+((exstyle & 0x1)) || fail "no dialog frame: the title bar would show an icon"
+IFS=, read -r outer_x outer_y outer_w outer_h <<<"$(field outer "$form")"
+[[ $outer_x == $(((1280 - outer_w) / 2)) && $outer_y == $(((1024 - outer_h) / 2)) ]] ||
+    fail "not centred: outer rectangle at $outer_x,$outer_y size ${outer_w}x$outer_h"
+
+echo "--- the task-bar button"
+[[ $app == *" visible=1 "* && $app == *" title=Igra" && $(field outer "$app") == *,0,0 ]] ||
+    fail "the application window is not a shown zero-size window titled Igra: $app"
+[[ $(field owner "$form") == $(cut -d' ' -f1 <<<"$app") ]] || fail "the form is not owned by the application window"
+# Wine's task bar has a button for each shown top-level window without an owner: the game has
+# exactly one such window, the application's.
+unowned=$(grep -c 'owner=0000000000000000 visible=1 .*class=Igra' <<<"$windows")
+((unowned == 1)) || fail "$unowned unowned shown windows of the game"
+buttons=$(probe taskbar | grep -c '^Button|') || true
+((buttons == 2)) || fail "the task bar has $buttons buttons, not Start and the game's"
+
+echo "--- the dealt board"
+shot "$work/dealt.ppm"
+coin=$(coin_in "$work/dealt.ppm")
+((coin > 0)) || fail "no coin on the dealt board"
+expected 1 "$coin" "${home[@]}" 1 "$work/dealt-expected.ppm"
+same "$work/dealt.ppm" "$work/dealt-expected.ppm" || fail "the dealt board differs from the pictures"
+
+echo "--- a whole turn by real clicks"
+click 324 322
+expected 1 0 "${lowered[@]}" 0 "$work/rest-expected.ppm"
+# The board rests lowered between swaps for ~50 ms only: resting for over a second is the end.
+rested=0
+for attempt in $(seq 120); do
+    shot "$work/now.ppm"
+    if same "$work/now.ppm" "$work/rest-expected.ppm"; then
+        rested=$((rested + 1))
+        ((rested >= 4)) && break
+    else
+        rested=0
+    fi
+    sleep 0.25
+done
+((rested >= 4)) || fail "the shuffle did not come to rest within 30 s"
+# The right hat is clicked: the hats rise right, middle, left. A point in each lowered hat's
+# crown shows the hat's colour until that hat is lifted.
+click $((433 + 87)) $((161 + 47))
+points=()
+for i in 0 1 2; do
+    points+=($((client_x + hat_left[i] + 87)) $((client_y + lowered[i] + 20)))
+done
+watch=$(probe watch 2500 5 "${points[@]}" | tr -d '\r')
+first=$(head -n 1 <<<"$watch")
+order=$(awk -v first="$first" 'BEGIN { split(first, f, " ") }
+    { for (i = 2; i <= 4; i++) if (!(i in gone) && $i != f[i]) { gone[i] = 1; printf "%d", i - 1 } }' <<<"$watch")
+[[ $order == 321 ]] || fail "hats lifted in the order '$order', not 3, 2, 1"
+sleep 1
+shot "$work/revealed.ppm"
+coin=$(coin_in "$work/revealed.ppm")
+((coin > 0)) || fail "no coin in view after the reveal"
+expected 1 "$coin" "${lifted[@]}" 1 "$work/revealed-expected.ppm"
+same "$work/revealed.ppm" "$work/revealed-expected.ppm" || fail "the revealed board differs"
+
+echo "--- a close in the middle of a shuffle"
+click 324 322
+sleep 1
+shot "$work/before-close.ppm"
+probe key close >/dev/null
+closed_at=$SECONDS
+sleep 0.3
+shot "$work/after-close.ppm"
+probe wait-class IgraForm 1 || fail "the window went at once"
+same "$work/before-close.ppm" "$work/after-close.ppm" && fail "the hats stopped at the close"
+status=0
+timeout 60 tail --pid="$game" -f /dev/null || fail "the game did not end within 60 s of the close"
+wait "$game" || status=$?
+((status == 0)) || fail "the game ended with status $status"
+echo "ended with status 0, $((SECONDS - closed_at)) s after the close"
+wine_session_stop
+trap - EXIT
+
+echo "--- the board at 192 dpi"
+wine_session_start 192 1600x1200
+work=$WINE_SESSION_DIR
+wine "$igra" &
+game=$!
+read_windows
+[[ "$client_w x $client_h" == "1312 x 694" ]] || fail "client area at 192 dpi ${client_w}x$client_h, not 1312x694"
+shot "$work/dealt2.ppm"
+convert "$work/dealt2.ppm" -sample 50% "$work/dealt2-half.ppm"
+coin=$(coin_in "$work/dealt2-half.ppm")
+((coin > 0)) || fail "no coin on the dealt board at 192 dpi"
+expected 2 "$coin" "${home[@]}" 1 "$work/dealt2-expected.ppm"
+same "$work/dealt2.ppm" "$work/dealt2-expected.ppm" || fail "the board at 192 dpi differs from the 2x pictures"
+echo "PASS"
