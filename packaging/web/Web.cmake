@@ -9,10 +9,9 @@ if(EXISTS /usr/share/nodejs/acorn)
     set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 endif()
 
-# Optimised for size: the page downloads the program. The game throws nothing.
-foreach(config RELEASE MINSIZEREL RELWITHDEBINFO)
-    string(REGEX REPLACE "-O[0-9s]" "-Oz" CMAKE_CXX_FLAGS_${config} "${CMAKE_CXX_FLAGS_${config}}")
-endforeach()
+# The Release build's -O3 stays: with ASYNCIFY's instrumentation it gives a smaller program than
+# -Os or -Oz (166 KB against 171 KB with the pictures), and one ten times faster (a soak of 200
+# turns under node: 9 s against 71 s and 85 s). The game throws nothing.
 add_compile_options(-fno-exceptions)
 # Source paths in the program (assertion texts) do not depend on where the tree lies.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
@@ -28,7 +27,7 @@ add_library(classic STATIC ${classic_shared}
 target_include_directories(classic PUBLIC src)
 # Every program on the classic layer: the page's calls (Page.js), and ASYNCIFY so that a tick
 # and the wait for input suspend the program instead of blocking the page; only those calls
-# and the picture decoder suspend. No file system: the program reads no files.
+# and the picture decoder suspend.
 target_link_options(classic INTERFACE
     "SHELL:--js-library ${web_side}/Page.js"
     -sASYNCIFY
@@ -36,8 +35,10 @@ target_link_options(classic INTERFACE
     # Room for the unwound stack of a tick inside a click handler inside the loop.
     -sASYNCIFY_STACK_SIZE=16384
     -sALLOW_MEMORY_GROWTH=1
-    -sFILESYSTEM=0
-    -sDYNAMIC_EXECUTION=0)
+    # No eval or new Function: the page's Content-Security-Policy allows neither.
+    -sDYNAMIC_EXECUTION=0
+    # The small allocator (6 KB less than the default).
+    -sMALLOC=emmalloc)
 set_property(TARGET classic APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_side}/Page.js)
 
 # The pictures, compiled into the program: PNG for the page (the browser decodes them), BMP for
@@ -70,7 +71,8 @@ add_executable(igra src/main.cpp $<TARGET_OBJECTS:igra_pictures_png>)
 target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(igra PRIVATE game)
 set_target_properties(igra PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${IGRA_PAGE_DIR})
-target_link_options(igra PRIVATE -sENVIRONMENT=web)
+# No file system: the game reads and writes no files.
+target_link_options(igra PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0)
 
 set(page_files
     ${CMAKE_CURRENT_LIST_DIR}/index.html

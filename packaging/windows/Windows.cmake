@@ -50,6 +50,27 @@ target_link_libraries(igra PRIVATE game)
 target_link_options(igra PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
 
 
+# The installer, igra-1.0-x64.msi: per user, igra.exe and a Start menu entry. The product code is
+# new for each version and the same for every build of one version.
+set(IGRA_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+string(UUID IGRA_PRODUCT_CODE NAMESPACE 23876440-E601-4D26-BE83-1186FDCA01B7
+       NAME "Igra ${IGRA_MSI_VERSION}" TYPE SHA1 UPPER)
+set(IGRA_PRODUCT_CODE "{${IGRA_PRODUCT_CODE}}")
+set(msi_folder ${CMAKE_CURRENT_BINARY_DIR}/msi)
+# build-msi.sh puts a copy of igra.exe beside the source, dated SOURCE_DATE_EPOCH.
+set(IGRA_EXE igra.exe)
+file(RELATIVE_PATH IGRA_ICON ${msi_folder} ${IGRA_ASSETS_DIR}/igra.ico)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.wxs.in ${msi_folder}/igra.wxs @ONLY)
+set(IGRA_MSI ${CMAKE_CURRENT_BINARY_DIR}/igra-${PROJECT_VERSION}-x64.msi)
+add_custom_command(OUTPUT ${IGRA_MSI}
+    COMMAND ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh ${msi_folder}/igra.wxs $<TARGET_FILE:igra>
+            ${IGRA_MSI} ${IGRA_PUBLISHER}
+    DEPENDS igra ${msi_folder}/igra.wxs ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh
+            ${IGRA_ASSETS_DIR}/igra.ico
+    COMMENT "Building the installer igra-${PROJECT_VERSION}-x64.msi" VERBATIM)
+# Built with the rest, so that the tests find it.
+add_custom_target(msi ALL DEPENDS ${IGRA_MSI})
+
 # Programs built for Windows run under Wine, each in a session of its own.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/run-in-wine.sh)
 include(CTest)

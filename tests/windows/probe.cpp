@@ -7,9 +7,13 @@
 //   probe click X Y                    a left click at screen point (x, y)
 //   probe key close                    Alt+F4 to the active window
 //   probe wait-class CLASS SECONDS     waits until a visible window of that class shows
+//   probe open-shortcut FILE.lnk       starts what the shortcut points to, in its working folder
 //   probe watch MS INTERVAL X Y...     every INTERVAL ms for MS ms, one line of the colours
 //                                      (RRGGBB) at the screen points given
 #include <windows.h>
+
+#include <objbase.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +174,45 @@ int Watch(int duration, int interval, const std::vector<POINT>& points) {
     return 0;
 }
 
+// Reads the shortcut's target and working folder through the shell's link object, then starts
+// the target there, as the Start menu does.
+int OpenShortcut(const std::wstring& path) {
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        return 1;
+    }
+    IShellLinkW* link = nullptr;
+    IPersistFile* file = nullptr;
+    wchar_t target[MAX_PATH] = {};
+    wchar_t folder[MAX_PATH] = {};
+    bool read = false;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                   reinterpret_cast<void**>(&link)))) {
+        if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+            read = SUCCEEDED(file->Load(path.c_str(), STGM_READ)) &&
+                   SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) &&
+                   SUCCEEDED(link->GetWorkingDirectory(folder, MAX_PATH));
+            file->Release();
+        }
+        link->Release();
+    }
+    CoUninitialize();
+    if (!read) {
+        std::fprintf(stderr, "probe: the shortcut could not be read\n");
+        return 1;
+    }
+    std::printf("%s\n", Utf8(target).c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(target, nullptr, nullptr, nullptr, FALSE, 0, nullptr,
+                        folder[0] != 0 ? folder : nullptr, &startup, &process)) {
+        return 1;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return 0;
+}
+
 struct Search {
     std::wstring className;
     bool found = false;
@@ -219,6 +262,9 @@ int main(int argc, char** argv) {
             points.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1])});
         }
         return Watch(std::atoi(argv[2]), std::atoi(argv[3]), points);
+    }
+    if (command == "open-shortcut" && argc == 3) {
+        return OpenShortcut(Wide(argv[2]));
     }
     if (command == "wait-class" && argc == 4) {
         Search search{Wide(argv[2])};

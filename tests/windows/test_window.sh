@@ -128,13 +128,18 @@ for attempt in $(seq 120); do
 done
 ((rested >= 4)) || fail "the shuffle did not come to rest within 30 s"
 # The right hat is clicked: the hats rise right, middle, left. A point in each lowered hat's
-# crown shows the hat's colour until that hat is lifted.
-click $((433 + 87)) $((161 + 47))
+# crown shows the hat's colour until that hat is lifted; the points are watched from before the
+# click to the end of the reveal.
 points=()
 for i in 0 1 2; do
     points+=($((client_x + hat_left[i] + 87)) $((client_y + lowered[i] + 20)))
 done
-watch=$(probe watch 2500 5 "${points[@]}" | tr -d '\r')
+probe watch 4000 5 "${points[@]}" >"$work/watch.txt" &
+watcher=$!
+sleep 1
+click $((433 + 87)) $((161 + 47))
+wait "$watcher" || fail "the probe could not watch the screen"
+watch=$(tr -d '\r' <"$work/watch.txt")
 first=$(head -n 1 <<<"$watch")
 order=$(awk -v first="$first" 'BEGIN { split(first, f, " ") }
     { for (i = 2; i <= 4; i++) if (!(i in gone) && $i != f[i]) { gone[i] = 1; printf "%d", i - 1 } }' <<<"$watch")

@@ -11,10 +11,14 @@ namespace classic::web {
 
 // What happened, as the page's listeners queue it.
 enum class EventKind : std::int32_t {
-    press = 1,   // a button went down on the board
-    release = 2, // a button pressed on the board came up, wherever the pointer is
-    doublePress = 3, // the second press of a double-click (the click count is even)
-    rescale = 4, // the board's device pixels per CSS pixel changed (zoom, another screen)
+    // A button went down on the board.
+    press = 1,
+    // A button pressed on the board came up, wherever the pointer is.
+    release = 2,
+    // The second press of a double-click (the click count is even).
+    doublePress = 3,
+    // The board's device pixels per CSS pixel changed (zoom, another screen).
+    rescale = 4,
 };
 
 // One queued event. Its layout is shared with Page.js, which writes it.

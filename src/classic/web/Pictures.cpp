@@ -57,8 +57,7 @@ std::unique_ptr<Picture> LoadPicture(std::string_view name, bool transparent) {
     if (single.pixels.empty()) {
         return nullptr;
     }
-    return std::make_unique<SoftPicture>(single, Decoded(std::string(stem) + "@2x"),
-                                         transparent);
+    return std::make_unique<SoftPicture>(single, Decoded(std::string(stem) + "@2x"), transparent);
 }
 
 } // namespace classic

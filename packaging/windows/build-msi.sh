@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Builds the installer from its configured WiX source (which names igra.exe beside it) with msitools' wixl, reproducibly: the
+# package's times are SOURCE_DATE_EPOCH's (wixl takes the clock's; faketime gives it that
+# time), and its package code, which wixl draws at random, is derived from the executable's
+# bytes, so the same igra.exe always gives the same MSI.
+# Usage: build-msi.sh WXS_FILE IGRA_EXE OUTPUT.msi PUBLISHER
+set -euo pipefail
+wxs=$1 exe=$2 out=$3 publisher=$4
+for tool in wixl msibuild faketime sha256sum; do
+    command -v "$tool" >/dev/null ||
+        { echo "build-msi: $tool is missing (scripts/install-deps --windows installs it)" >&2; exit 1; }
+done
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null || echo 0)}
+stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+rm -f "$out"
+# The cabinet records each file's modification time: the copy wixl packs has the fixed one.
+cp "$exe" "$(dirname "$wxs")/igra.exe"
+touch -d "@$epoch" "$(dirname "$wxs")/igra.exe"
+(cd "$(dirname "$wxs")" && TZ=UTC faketime -f "@$stamp" wixl -a x64 -o "$(realpath -m "$out")" "$(basename "$wxs")")
+# A GUID from the executable's hash: the version-4 layout, filled from the hash's digits.
+hash=$(sha256sum "$exe" | cut -c1-32 | tr a-f A-F)
+code="{${hash:0:8}-${hash:8:4}-4${hash:13:3}-8${hash:17:3}-${hash:20:12}}"
+# The summary information again, with the same subject, author and template as wixl wrote, and
+# the package code.
+TZ=UTC faketime -f "@$stamp" msibuild "$out" -s "Igra" "$publisher" "x64;1033" "$code"

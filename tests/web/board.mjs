@@ -1,0 +1,363 @@
+// What the page's test and benchmark share: headless Chromium started for a closed network,
+// the page served and opened with its drawing, timers and timestamps counted, PNG and BMP
+// decoding, and the expected board composed from the assets at the positions the game uses.
+import {existsSync, readFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {join, resolve} from 'node:path';
+import {inflateSync} from 'node:zlib';
+
+import {serve} from './server.mjs';
+
+export const chromium = '/usr/lib/chromium/chromium';
+
+// The board in client pixels (CSS pixels at full size).
+export const boardSize = {width: 656, height: 347};
+export const coinPlaces = [[78, 166], [280, 130], [480, 170]];
+export const hatHomes = [[31, 47], [233, 11], [433, 51]];
+export const hatsLowered = [[31, 157], [233, 121], [433, 161]];
+export const hatsLifted = [[31, 37], [233, 1], [433, 41]];
+export const startPlace = [260, 308];
+// Where a player clicks the Start button.
+export const startClick = [324, 322];
+
+// Ends the process with a sentence on standard error.
+export function fail(sentence) {
+  console.error(sentence);
+  process.exit(1);
+}
+
+// Resolves to `promise`'s value, or fails with `what` once `ms` have passed.
+export function within(ms, what, promise) {
+  let timer;
+  return Promise.race([
+    promise.finally(() => clearTimeout(timer)),
+    new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`${what}: no answer within ${ms / 1000} s`)), ms);
+    }),
+  ]);
+}
+
+export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// puppeteer-core from the npm folder the test setup installed it into (ES modules do not read
+// NODE_PATH, so it is resolved from there by hand).
+export function loadPuppeteer(npmFolder) {
+  const require = createRequire(join(resolve(npmFolder), 'package.json'));
+  try {
+    return require('puppeteer-core');
+  } catch {
+    fail(`puppeteer-core is not installed in ${npmFolder}: the test setup (npm ci) installs it.`);
+  }
+}
+
+// Checks that the tools and the built page are there; fails at once with a sentence if not.
+export function checkTools(pageFolder) {
+  if (!existsSync(chromium)) {
+    fail(`Chromium is missing (${chromium}): scripts/install-deps --web installs it.`);
+  }
+  for (const file of ['index.html', 'igra.js', 'igra.wasm']) {
+    if (!existsSync(join(pageFolder, file))) {
+      fail(`The page is not built: ${join(pageFolder, file)} is missing.`);
+    }
+  }
+}
+
+// Headless Chromium for a machine without internet: no background connections, no first-run
+// pages, a fresh profile (puppeteer makes one per launch).
+export async function launch(puppeteer) {
+  return within(60000, 'starting Chromium', puppeteer.launch({
+    executablePath: chromium,
+    headless: true,
+    args: ['--no-sandbox', '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
+           '--disable-background-networking', '--disable-component-update', '--disable-sync',
+           '--disable-default-apps', '--disable-extensions', '--mute-audio'],
+  }));
+}
+
+// Counts what the page does, from before its own script runs: each putImageData (the board's
+// drawing) with its time, each timer and animation frame asked for, and when each tick's
+// postTask callback ran. (Run in the page through DevTools, which the page's CSP does not
+// govern.)
+function instrument() {
+  const record = {puts: 0, firstPut: -1, lastPut: -1, timers: 0, frames: 0, ticks: []};
+  window.__igraRecord = record;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+    record.puts++;
+    record.lastPut = performance.now();
+    if (record.firstPut < 0) {
+      record.firstPut = record.lastPut;
+    }
+    return put.apply(this, args);
+  };
+  const setTimer = window.setTimeout;
+  window.setTimeout = function(...args) {
+    record.timers++;
+    return setTimer.apply(this, args);
+  };
+  const setRepeating = window.setInterval;
+  window.setInterval = function(...args) {
+    record.timers++;
+    return setRepeating.apply(this, args);
+  };
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = function(...args) {
+    record.frames++;
+    return frame.apply(this, args);
+  };
+  if (window.scheduler && scheduler.postTask) {
+    const postTask = scheduler.postTask;
+    scheduler.postTask = function(callback, options) {
+      record.timers++;
+      return postTask.call(this, () => {
+        record.ticks.push(performance.now());
+        return callback();
+      }, options);
+    };
+  }
+}
+
+// The page's counts (see instrument).
+export async function record(page) {
+  return page.evaluate(() => {
+    const r = window.__igraRecord;
+    return {puts: r.puts, firstPut: r.firstPut, lastPut: r.lastPut, timers: r.timers,
+            frames: r.frames, ticks: r.ticks.slice(), now: performance.now()};
+  });
+}
+
+// Serves `pageFolder` and opens the page in a new tab at the given viewport, with its activity
+// counted; resolves once the board has been drawn. Every console message and request is kept.
+export async function openPage(browser, server, {width = 800, height = 501, ratio = 1} = {}) {
+  const page = await browser.newPage();
+  const seen = {console: [], errors: [], requests: []};
+  page.on('console', (message) => seen.console.push(`${message.type()}: ${message.text()}`));
+  page.on('pageerror', (error) => seen.errors.push(String(error)));
+  page.on('request', (request) => seen.requests.push(request.url()));
+  await page.setViewport({width, height, deviceScaleFactor: ratio});
+  await page.evaluateOnNewDocument(instrument);
+  await within(30000, 'loading the page', page.goto(server.url, {waitUntil: 'load'}));
+  await waitFor(page, 20000, 'the first drawing of the board', () => window.__igraRecord.puts > 0);
+  return {page, seen};
+}
+
+// Whether `predicate` (run in the page) comes to hold within `ms`, polling.
+export async function eventually(page, ms, predicate, ...args) {
+  const end = Date.now() + ms;
+  for (;;) {
+    if (await page.evaluate(predicate, ...args)) {
+      return true;
+    }
+    if (Date.now() > end) {
+      return false;
+    }
+    await sleep(20);
+  }
+}
+
+// Waits until `predicate` (run in the page) holds; fails after `ms`.
+export async function waitFor(page, ms, what, predicate, ...args) {
+  if (!(await eventually(page, ms, predicate, ...args))) {
+    throw new Error(`${what}: not within ${ms / 1000} s`);
+  }
+}
+
+// Waits until the page has drawn nothing for `quietMs`; fails after `ms`.
+export async function waitForRest(page, ms, quietMs = 600) {
+  await waitFor(page, ms, 'the board coming to rest', (quiet) => {
+    const r = window.__igraRecord;
+    return performance.now() - r.lastPut > quiet;
+  }, quietMs);
+}
+
+export async function startServer(pageFolder) {
+  return within(10000, 'starting the page server', serve(pageFolder));
+}
+
+// A picture: width x height colours as 0xRRGGBB, row by row.
+export class Picture {
+  constructor(width, height, fill = 0xffffff) {
+    this.width = width;
+    this.height = height;
+    this.pixels = new Uint32Array(width * height).fill(fill);
+  }
+  at(x, y) {
+    return this.pixels[y * this.width + x];
+  }
+  // Draws `sprite` with its top-left corner at (left, top); with `keyed`, pixels of the
+  // colour of its bottom-left pixel are left undrawn.
+  draw(sprite, left, top, keyed = false) {
+    const key = sprite.at(0, sprite.height - 1);
+    for (let y = 0; y < sprite.height; ++y) {
+      for (let x = 0; x < sprite.width; ++x) {
+        const colour = sprite.at(x, y);
+        const tx = left + x;
+        const ty = top + y;
+        if ((keyed && colour === key) || tx < 0 || ty < 0 || tx >= this.width ||
+            ty >= this.height) {
+          continue;
+        }
+        this.pixels[ty * this.width + tx] = colour;
+      }
+    }
+    return this;
+  }
+  // The part at (left, top), width x height.
+  crop(left, top, width, height) {
+    const part = new Picture(width, height);
+    for (let y = 0; y < height; ++y) {
+      for (let x = 0; x < width; ++x) {
+        part.pixels[y * width + x] = this.at(left + x, top + y);
+      }
+    }
+    return part;
+  }
+  // How many pixels differ from `other`, of the same size (every one when the sizes differ).
+  differences(other) {
+    if (other.width !== this.width || other.height !== this.height) {
+      return this.pixels.length;
+    }
+    let count = 0;
+    for (let i = 0; i < this.pixels.length; ++i) {
+      count += this.pixels[i] !== other.pixels[i] ? 1 : 0;
+    }
+    return count;
+  }
+}
+
+// Decodes an 8-bit RGB or RGBA PNG without interlacing (what Chromium's screenshots are); alpha
+// is dropped.
+export function decodePng(bytes) {
+  const signature = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+  if (!bytes.subarray(0, 8).equals(signature)) {
+    throw new Error('not a PNG file');
+  }
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const data = [];
+  for (let at = 8; at < bytes.length;) {
+    const length = bytes.readUInt32BE(at);
+    const type = bytes.toString('latin1', at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === 'IHDR') {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const [depth, colour, , , interlace] = body.subarray(8, 13);
+      channels = {2: 3, 6: 4}[colour];
+      if (depth !== 8 || !channels || interlace !== 0) {
+        throw new Error('a PNG of a kind not decoded here');
+      }
+    } else if (type === 'IDAT') {
+      data.push(body);
+    }
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const rows = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? rows[y * stride + i - channels] : 0;
+      const b = y > 0 ? rows[(y - 1) * stride + i] : 0;
+      const c = i >= channels && y > 0 ? rows[(y - 1) * stride + i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) {
+        predicted = a;
+      } else if (filter === 2) {
+        predicted = b;
+      } else if (filter === 3) {
+        predicted = (a + b) >> 1;
+      } else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      rows[y * stride + i] = (line[i] + predicted) & 0xff;
+    }
+  }
+  const picture = new Picture(width, height);
+  for (let i = 0; i < width * height; ++i) {
+    const p = i * channels;
+    picture.pixels[i] = (rows[p] << 16) | (rows[p + 1] << 8) | rows[p + 2];
+  }
+  return picture;
+}
+
+// Decodes an uncompressed 24-bit BMP file, bottom-up or top-down.
+export function decodeBmp(bytes) {
+  if (bytes.toString('latin1', 0, 2) !== 'BM' || bytes.readUInt16LE(28) !== 24 ||
+      bytes.readUInt32LE(30) !== 0) {
+    throw new Error('not an uncompressed 24-bit BMP file');
+  }
+  const offset = bytes.readUInt32LE(10);
+  const width = bytes.readInt32LE(18);
+  const rawHeight = bytes.readInt32LE(22);
+  const height = Math.abs(rawHeight);
+  const stride = Math.ceil((width * 3) / 4) * 4;
+  const picture = new Picture(width, height);
+  for (let y = 0; y < height; ++y) {
+    const row = offset + (rawHeight < 0 ? y : height - 1 - y) * stride;
+    for (let x = 0; x < width; ++x) {
+      const p = row + x * 3;
+      picture.pixels[y * width + x] = (bytes[p + 2] << 16) | (bytes[p + 1] << 8) | bytes[p];
+    }
+  }
+  return picture;
+}
+
+// The coin, hat and Start pictures from the committed BMP files, at 1 or 2 device pixels per
+// client pixel.
+export function loadSprites(assetsFolder, ratio) {
+  const suffix = ratio === 2 ? '@2x' : '';
+  const load = (name) => decodeBmp(readFileSync(join(assetsFolder, `${name}${suffix}.bmp`)));
+  return {coin: load('coin'), hat: load('hat'), start: load('start')};
+}
+
+// The board as the game draws it at 1 or 2 device pixels per client pixel: white, the coin of
+// slot `coin` (1 to 3, or 0 for none), the hats at `hats` with their key colour cut out, and
+// the Start button when `start`.
+export function composeBoard(sprites, ratio, {coin, hats, start}) {
+  const board = new Picture(boardSize.width * ratio, boardSize.height * ratio);
+  if (coin > 0) {
+    const [x, y] = coinPlaces[coin - 1];
+    board.draw(sprites.coin, x * ratio, y * ratio);
+  }
+  for (const [x, y] of hats) {
+    board.draw(sprites.hat, x * ratio, y * ratio, true);
+  }
+  if (start) {
+    board.draw(sprites.start, startPlace[0] * ratio, startPlace[1] * ratio);
+  }
+  return board;
+}
+
+// The board as the screen shows it, in device pixels.
+export async function screenshotBoard(page) {
+  const box = await page.$eval('canvas', (canvas) => {
+    const rect = canvas.getBoundingClientRect();
+    return {x: rect.left, y: rect.top, width: rect.width, height: rect.height};
+  });
+  const png = await within(10000, 'a screenshot', page.screenshot({type: 'png', clip: box}));
+  return decodePng(Buffer.from(png));
+}
+
+// The board's position on the page, in CSS pixels.
+export async function boardBox(page) {
+  return page.$eval('canvas', (canvas) => {
+    const rect = canvas.getBoundingClientRect();
+    return {x: rect.left, y: rect.top, width: rect.width, height: rect.height};
+  });
+}
+
+// Clicks client pixel (x, y) of the board, with the real mouse, wherever and at whatever size
+// the page shows the board.
+export async function clickBoard(page, x, y) {
+  const box = await boardBox(page);
+  const scale = box.width / boardSize.width;
+  await page.mouse.click(box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale);
+}

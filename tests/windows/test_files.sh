@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The Windows files: igra.exe is a self-contained x64 GUI program that imports only DLLs every
+# Windows 10 and 11 has and no function that opens a file or a registry key; it carries its
+# icon at every size, its version and its manifest; a second build from a fresh copy of the
+# sources gives the same bytes, and so does the installer; under Wine a run of the game leaves
+# nothing behind, and the installer installs, starts from its Start menu entry and uninstalls
+# without a trace.
+# Usage: test_files.sh SOURCE_FOLDER BUILD_FOLDER PROBE_EXE
+set -euo pipefail
+source_dir=$(realpath "$1") build=$(realpath "$2") probe_exe=$(realpath "$3")
+exe=$build/igra.exe msi=$build/igra-1.0-x64.msi
+source "$source_dir/tests/windows/wine-session.sh"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+for tool in x86_64-w64-mingw32-objdump wrestool icotool msiinfo iconv; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --windows installs it)"
+done
+[[ -f $exe && -f $msi ]] || fail "build igra.exe and the installer first (targets igra and msi)"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+echo "--- the executable's header and imports"
+headers=$(x86_64-w64-mingw32-objdump -p "$exe")
+grep -q 'file format pei-x86-64' <<<"$headers" || fail "not an x64 executable"
+grep -qE 'Subsystem\s+00000002' <<<"$headers" || fail "not a GUI program"
+grep -qE 'Time/Date\s+Thu Jan  1 00:00:00 1970' <<<"$headers" || fail "a link time stamp in the header"
+dlls=$(awk '/DLL Name:/ { print toupper($3) }' <<<"$headers" | sort | tr '\n' ' ')
+echo "imports: $dlls"
+for dll in $dlls; do
+    case $dll in
+    KERNEL32.DLL | USER32.DLL | GDI32.DLL | WINMM.DLL | MSVCRT.DLL) ;;
+    *) fail "imports $dll, which is not a system DLL of every Windows 10 and 11" ;;
+    esac
+done
+functions=$(awk '/DLL Name/ { dll = $3; next } dll && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' <<<"$headers")
+[[ $(wc -l <<<"$functions") -gt 50 ]] || fail "the import table could not be read"
+opening=$(grep -E '^(Create|Open|Write|Delete|Copy|Move|Replace)File|^CreateDirectory|^Reg[A-Z]|^_?w?fopen|^_w?open$|^_w?sopen|^SH[A-Z]' <<<"$functions" || true)
+[[ -z $opening ]] || fail "imports functions that open or change files or keys: $opening"
+
+echo "--- the resources"
+wrestool -x -t 14 "$exe" >"$scratch/icon.ico" || fail "no icon group"
+sizes=$(icotool -l "$scratch/icon.ico" | sed 's/.*--width=\([0-9]*\).*--bit-depth=\([0-9]*\).*/\1x\2/' | sort -t x -k1,1n -k2,2n | tr '\n' ' ')
+[[ $sizes == "16x32 24x32 32x4 32x32 48x32 64x32 256x32 " ]] || fail "icon sizes and depths: $sizes"
+wrestool -x --raw -t 16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n' >"$scratch/version.txt"
+for text in ProductName Igra 1.0.0.0 igra.exe "Copyright (c) 2026 The Igra developers"; do
+    grep -qF "$text" "$scratch/version.txt" || fail "the version resource lacks '$text'"
+done
+wrestool -x --raw -t 24 "$exe" >"$scratch/manifest.xml" || fail "no manifest"
+for text in '>PerMonitorV2</dpiAwareness>' 'level="asInvoker"' \
+    '{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}'; do
+    grep -qF "$text" "$scratch/manifest.xml" || fail "the manifest lacks $text"
+done
+
+echo "--- a second build from a fresh copy of the sources"
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || true)}
+[[ -n $SOURCE_DATE_EPOCH ]] || fail "no SOURCE_DATE_EPOCH and no git history to take it from"
+export SOURCE_DATE_EPOCH
+mkdir -p "$scratch/sources"
+"$source_dir/scripts/tree-files" | tar -C "$source_dir" --null -T - -cf - | tar -C "$scratch/sources" -xmf -
+cmake -S "$scratch/sources" -B "$scratch/again" -G Ninja -DBUILD_TESTING=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$scratch/sources/packaging/windows/toolchain-mingw64.cmake" >/dev/null
+cmake --build "$scratch/again" --target igra msi >"$scratch/build.log" 2>&1 || {
+    tail -n 20 "$scratch/build.log"
+    fail "the second build failed"
+}
+cmp "$exe" "$scratch/again/igra.exe" || fail "igra.exe differs between two builds"
+# The first installer may have been built with the clock of another commit: build it again.
+cmp <(msiinfo export "$msi" File) <(msiinfo export "$scratch/again/igra-1.0-x64.msi" File) ||
+    fail "the installers' file tables differ"
+"$source_dir/packaging/windows/build-msi.sh" "$build/msi/igra.wxs" "$exe" "$scratch/first.msi" \
+    "The Igra developers"
+cmp "$scratch/first.msi" "$scratch/again/igra-1.0-x64.msi" || fail "the installer differs between two builds"
+
+echo "--- a run of the game leaves nothing behind"
+wine_session_start 96
+probe() { timeout 60 wine "$probe_exe" "$@"; }
+# Stops Wine, so that the registry is written out, and lists the prefix's files and the
+# registry's mentions of the game.
+snapshot() {
+    timeout 60 wineserver -k || true
+    timeout 60 wineserver -w
+    (cd "$WINEPREFIX" && find . -type f ! -name '*.reg' -printf '%p %s\n' | sort) >"$scratch/$1.files"
+    (grep -ic igra "$WINEPREFIX"/*.reg || true) >"$scratch/$1.keys"
+}
+snapshot before
+wine "$exe" &
+game=$!
+probe wait-class IgraForm 30 || fail "the game's window did not show"
+probe key close >/dev/null
+timeout 60 tail --pid="$game" -f /dev/null || fail "the game did not end"
+wait "$game" || fail "the game ended with an error"
+snapshot after
+diff "$scratch/before.files" "$scratch/after.files" || fail "the run changed the prefix's files"
+diff "$scratch/before.keys" "$scratch/after.keys" || fail "the run left a registry entry naming the game"
+
+echo "--- the installer"
+cp "$msi" "$scratch/igra.msi"
+timeout 120 wine msiexec /i "Z:$scratch/igra.msi" /qn || fail "the installer failed"
+local_programs=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs' -print -quit)
+[[ -f $local_programs/Igra/igra.exe ]] || fail "igra.exe not installed in the user's Programs folder"
+cmp "$local_programs/Igra/igra.exe" "$exe" || fail "the installed igra.exe differs"
+shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Igra.lnk' -print -quit)
+[[ -n $shortcut ]] || fail "no Start menu entry Igra"
+# Wine files a per-user product's entry under HKLM, where Windows would use HKCU.
+product=$(msiinfo export "$msi" Property | tr -d '\r' | awk '$1 == "ProductCode" { print $2 }')
+entry="Software\Microsoft\Windows\CurrentVersion\Uninstall\\$product"
+timeout 60 wine reg query "HKLM\\$entry" >"$scratch/uninstall.txt" 2>/dev/null ||
+    timeout 60 wine reg query "HKCU\\$entry" >"$scratch/uninstall.txt" 2>/dev/null || true
+for text in "DisplayName" "DisplayVersion" "1.0.0" "The Igra developers" "https://github.com/igra-game/igra"; do
+    grep -qF "$text" "$scratch/uninstall.txt" || fail "the Installed apps entry lacks $text"
+done
+# Windows shows the entry's icon from the product's icon property (Wine's entry has no icon).
+msiinfo export "$msi" Property | grep -q '^ARPPRODUCTICON' || fail "the installer names no icon for its entry"
+probe open-shortcut "$(winepath -w "$shortcut")" || fail "the Start menu entry could not be opened"
+probe wait-class IgraForm 30 || fail "the Start menu entry did not start the game"
+probe key close >/dev/null
+sleep 1
+timeout 120 wine msiexec /x "Z:$scratch/igra.msi" /qn || fail "uninstalling failed"
+[[ ! -e $local_programs/Igra ]] || fail "the program's folder is left after uninstalling"
+[[ ! -e $shortcut ]] || fail "the Start menu entry is left after uninstalling"
+! timeout 60 wine reg query 'HKCU\Software\Igra' >/dev/null 2>&1 || fail "HKCU\\Software\\Igra is left"
+! timeout 60 wine reg query "HKLM\\$entry" >/dev/null 2>&1 || fail "the Installed apps entry is left"
+echo "PASS"
