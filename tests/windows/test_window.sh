@@ -154,13 +154,18 @@ same "$work/revealed.ppm" "$work/revealed-expected.ppm" || fail "the revealed bo
 echo "--- a close in the middle of a shuffle"
 click 324 322
 sleep 1
-shot "$work/before-close.ppm"
 probe key close >/dev/null
 closed_at=$SECONDS
-sleep 0.3
-shot "$work/after-close.ppm"
 probe wait-class IgraForm 1 || fail "the window went at once"
-same "$work/before-close.ppm" "$work/after-close.ppm" && fail "the hats stopped at the close"
+# The hats go on moving: of a few pictures a little apart, some differ.
+moving=0
+shot "$work/after-close-0.ppm"
+for i in 1 2 3 4 5; do
+    sleep 0.1
+    shot "$work/after-close-$i.ppm"
+    same "$work/after-close-0.ppm" "$work/after-close-$i.ppm" || moving=1
+done
+((moving == 1)) || fail "the hats stopped at the close"
 status=0
 timeout 60 tail --pid="$game" -f /dev/null || fail "the game did not end within 60 s of the close"
 wait "$game" || status=$?

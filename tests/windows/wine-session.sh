@@ -70,6 +70,16 @@ wine_session_start() {
         >/dev/null 2>&1
     timeout 60 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f \
         >/dev/null 2>&1 || wine_session_fail "the prefix could not be configured"
+    # Wine's desktop, started now and waited for, so that no program of the session races its
+    # creation.
+    wine explorer "/desktop=shell,$size" >/dev/null 2>&1 &
+    local waited
+    for waited in $(seq 300); do
+        xwininfo -root -tree 2>/dev/null | grep -q '"shell - Wine desktop"' && break
+        sleep 0.1
+    done
+    xwininfo -root -tree | grep -q '"shell - Wine desktop"' ||
+        wine_session_fail "Wine's desktop did not show within 30 s"
     trap wine_session_stop EXIT
 }
 

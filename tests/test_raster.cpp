@@ -1,0 +1,224 @@
+// Tests of the software pictures that the Win32 and browser sides draw with: BMP decoding, the
+// key-colour cut-out, smooth rescaling, the picture at each scale, and the composition of a form
+// (ground, drawing order, transparency, clipping to the area and to the client area).
+#include "classic/Application.h"
+#include "classic/Form.h"
+#include "classic/Image.h"
+#include "classic/soft/Raster.h"
+
+#define DOCTEST_CONFIG_IMPLEMENT
+#include <doctest/doctest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using classic::ComposeForm;
+using classic::Raster;
+
+namespace {
+
+// A 24-bit BMP file of width x height whose pixel (x, y) is colour(x, y), written bottom-up or
+// top-down, rows padded to four bytes.
+template <class Colour>
+std::vector<std::uint8_t> Bmp(int width, int height, bool topDown, Colour colour) {
+    const int stride = (width * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> file(54 + static_cast<std::size_t>(stride * height), 0);
+    const auto put = [&file](std::size_t at, std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+        }
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put(2, static_cast<std::uint32_t>(file.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, static_cast<std::uint32_t>(width), 4);
+    put(22, static_cast<std::uint32_t>(topDown ? -height : height), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    for (int y = 0; y < height; ++y) {
+        const int row = topDown ? y : height - 1 - y;
+        for (int x = 0; x < width; ++x) {
+            put(54 + static_cast<std::size_t>(row * stride + x * 3), colour(x, y), 3);
+        }
+    }
+    return file;
+}
+
+std::uint32_t Gradient(int x, int y) {
+    return static_cast<std::uint32_t>(x * 40) << 16 | static_cast<std::uint32_t>(y * 30) << 8 | 7;
+}
+
+} // namespace
+
+TEST_CASE("BMP files decode to their pixels, and anything else to nothing") {
+    for (const bool topDown : {false, true}) {
+        CAPTURE(topDown);
+        const Raster r = classic::DecodeBmp(Bmp(5, 3, topDown, Gradient));
+        REQUIRE(r.width == 5);
+        REQUIRE(r.height == 3);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 5; ++x) {
+                CHECK(r.At(x, y) == (0xFF000000u | Gradient(x, y)));
+            }
+        }
+    }
+    struct Broken {
+        const char* what;
+        void (*spoil)(std::vector<std::uint8_t>&);
+    };
+    const std::vector<Broken> broken{
+        {"no signature", [](std::vector<std::uint8_t>& f) { f[0] = 'X'; }},
+        {"32 bits a pixel", [](std::vector<std::uint8_t>& f) { f[28] = 32; }},
+        {"compressed", [](std::vector<std::uint8_t>& f) { f[30] = 1; }},
+        {"cut short", [](std::vector<std::uint8_t>& f) { f.resize(f.size() - 1); }},
+        {"pixels beyond the end", [](std::vector<std::uint8_t>& f) { f[10] = 200; }},
+        {"no header", [](std::vector<std::uint8_t>& f) { f.resize(20); }},
+    };
+    for (const Broken& b : broken) {
+        CAPTURE(b.what);
+        std::vector<std::uint8_t> file = Bmp(5, 3, false, Gradient);
+        b.spoil(file);
+        CHECK(classic::DecodeBmp(file).pixels.empty());
+    }
+}
+
+TEST_CASE("the key colour is the bottom-left pixel's, cut out exactly") {
+    const std::uint32_t key = 0xFFFF00FF;
+    const std::uint32_t nearKey = 0xFFFE00FF;
+    Raster r(3, 2, 0xFF202020);
+    r.At(0, 1) = key;
+    r.At(2, 0) = key;
+    r.At(1, 1) = nearKey;
+    const Raster cut = classic::CutKeyColour(r);
+    CHECK(cut.At(0, 1) == 0u);
+    CHECK(cut.At(2, 0) == 0u);
+    CHECK(cut.At(1, 1) == nearKey);
+    CHECK(cut.At(0, 0) == 0xFF202020u);
+}
+
+TEST_CASE("rescaling keeps the same size exact, averages when reducing, stays within bounds") {
+    Raster checker(4, 4);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            checker.At(x, y) = (x + y) % 2 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+        }
+    }
+    CHECK(classic::Resample(checker, 4, 4).pixels == checker.pixels);
+    const Raster half = classic::Resample(checker, 2, 2);
+    for (const std::uint32_t p : half.pixels) {
+        CHECK(p == 0xFF808080u); // two white and two black pixels in each
+    }
+    // A transparent pixel beside an opaque one: the mean is half transparent, premultiplied.
+    Raster edge(2, 1, 0);
+    edge.At(1, 0) = 0xFFFF0000u;
+    CHECK(classic::Resample(edge, 1, 1).At(0, 0) == 0x80800000u);
+    const Raster larger = classic::Resample(half, 7, 5);
+    CHECK(larger.width == 7);
+    CHECK(larger.height == 5);
+    for (const std::uint32_t p : larger.pixels) {
+        CHECK(p == 0xFF808080u);
+    }
+}
+
+TEST_CASE("a picture is exact at scales 1 and 2 and smooth between") {
+    const Raster single = classic::DecodeBmp(Bmp(4, 2, false, Gradient));
+    Raster twice(8, 4, 0xFF123456u);
+    classic::SoftPicture picture(single, twice, false);
+    CHECK(picture.Width() == 4);
+    CHECK(picture.Height() == 2);
+    CHECK(picture.At(1.0).pixels == single.pixels);
+    CHECK(picture.At(2.0).pixels == twice.pixels);
+    const Raster& between = picture.At(1.5);
+    CHECK(between.width == 6);
+    CHECK(between.height == 3);
+    for (const std::uint32_t p : between.pixels) {
+        CHECK(p == 0xFF123456u); // from the 2x picture, not the 1x one
+    }
+    const Raster& triple = picture.At(3.0);
+    CHECK(triple.width == 12);
+    CHECK(triple.height == 6);
+}
+
+// A form with two controls for the composition cases.
+struct Board {
+    classic::TForm form;
+    classic::TImage coin{form};
+    classic::TImage hat{form};
+    Board() {
+        form.SetClientSize(300, 200);
+        coin.LoadPicture("coin.png");
+        hat.SetTransparent(true);
+        hat.LoadPicture("hat.png");
+    }
+};
+
+TEST_CASE("a form composes ground, then its controls in order, only inside the area") {
+    Board board;
+    board.coin.SetLeft(10);
+    board.coin.SetTop(10);
+    board.hat.SetLeft(150);
+    board.hat.SetTop(100);
+    const std::uint32_t ground = 0xFF000000u | board.form.Color();
+    const std::uint32_t marker = 0xFF010203u;
+    const classic::PixelRect areas[] = {
+        {0, 0, 300, 200},     // everything
+        {0, 0, 120, 200},     // the coin's side only: the hat lies wholly outside
+        {200, 0, 100, 50},    // above the hat, right of the coin: ground only
+        {-50, -50, 500, 500}, // beyond the client area on every side
+    };
+    for (const classic::PixelRect& area : areas) {
+        CAPTURE(area.left);
+        CAPTURE(area.width);
+        Raster target(300, 200, marker);
+        ComposeForm(board.form, 1.0, area, target);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 300; ++x) {
+                const bool inside = x >= area.left && x < area.left + area.width && y >= area.top &&
+                                    y < area.top + area.height;
+                if (!inside) {
+                    REQUIRE(target.At(x, y) == marker);
+                }
+            }
+        }
+        const bool coinInside = area.left <= 50 && area.left + area.width > 50;
+        if (coinInside) {
+            CHECK(target.At(50, 50) != ground); // the coin's gold
+            CHECK(target.At(50, 50) != marker);
+        }
+        if (area.top == 0 && area.left == 200) {
+            CHECK(target.At(250, 20) == ground);
+        }
+    }
+    // The hat's transparent corner shows the ground, its crown covers it.
+    Raster whole(300, 200);
+    ComposeForm(board.form, 1.0, {0, 0, 300, 200}, whole);
+    CHECK(whole.At(150, 100) == ground);
+    CHECK(whole.At(150 + 87, 100 + 20) != ground);
+}
+
+TEST_CASE("a control partly outside the client area is clipped, a hidden one not drawn") {
+    Board board;
+    board.coin.SetLeft(-40);
+    board.coin.SetTop(170);
+    board.hat.SetVisible(false);
+    Raster target(300, 200, 0);
+    ComposeForm(board.form, 1.0, {0, 0, 300, 200}, target);
+    CHECK(target.At(0, 199) != 0u);
+    const std::uint32_t ground = 0xFF000000u | board.form.Color();
+    CHECK(target.At(200, 150) == ground);
+    // At scale 2 the same client rectangle covers twice the device pixels.
+    Raster doubled(600, 400, 0);
+    ComposeForm(board.form, 2.0, {0, 0, 600, 400}, doubled);
+    for (const std::uint32_t p : doubled.pixels) {
+        REQUIRE(p != 0u);
+    }
+}
+
+int main(int argc, char** argv) {
+    classic::TApplication application(argc, argv);
+    doctest::Context context(argc, argv);
+    return context.run();
+}
