@@ -85,6 +85,25 @@ void BareSleeps() {
                 sleeps.median, sleeps.p99);
 }
 
+struct Found {
+    DWORD process;
+    HWND window = nullptr;
+};
+
+// The shown game window of the process, if any.
+BOOL CALLBACK FindGameWindow(HWND window, LPARAM l) {
+    auto* found = reinterpret_cast<Found*>(l);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    wchar_t name[64] = {};
+    GetClassNameW(window, name, 64);
+    if (process == found->process && IsWindowVisible(window) && std::wstring(name) == L"IgraForm") {
+        found->window = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // Starts igra.exe, waits for its window, reads its memory a second later, and closes it.
 void StartUp(const std::wstring& program) {
     STARTUPINFOW startup{};
@@ -97,14 +116,12 @@ void StartUp(const std::wstring& program) {
         std::printf("start-up: %ls could not be started\n", program.c_str());
         return;
     }
-    HWND window = nullptr;
-    while (Clock::now() - start < std::chrono::seconds(20)) {
-        window = FindWindowW(L"IgraForm", nullptr);
-        if (window != nullptr && IsWindowVisible(window)) {
-            break;
-        }
+    Found found{process.dwProcessId};
+    while (found.window == nullptr && Clock::now() - start < std::chrono::seconds(20)) {
+        EnumWindows(FindGameWindow, reinterpret_cast<LPARAM>(&found));
         Sleep(1);
     }
+    const HWND window = found.window;
     const double shown = Milliseconds(Clock::now() - start);
     Sleep(1000);
     PROCESS_MEMORY_COUNTERS memory{};

@@ -6,6 +6,7 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace classic {
@@ -146,17 +147,25 @@ void FormWidget::Paint() {
     const RECT& r = paint.rcPaint;
     const PixelRect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
     ComposeForm(form_, scale_, area, composed_);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = composed_.width;
-    info.bmiHeader.biHeight = -composed_.height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    // One copy of the composed pixels: the screen never shows a half-drawn frame.
-    SetDIBitsToDevice(
-        dc, 0, 0, static_cast<DWORD>(composed_.width), static_cast<DWORD>(composed_.height), 0, 0,
-        0, static_cast<UINT>(composed_.height), composed_.pixels.data(), &info, DIB_RGB_COLORS);
+    // One copy of the composed rows that changed: the screen never shows a half-drawn frame.
+    // The rows are described as a top-down picture of exactly their own height, so the copy
+    // needs no convention for where a picture's rows start.
+    const int top = std::clamp<int>(r.top, 0, composed_.height);
+    const int rows = std::clamp<int>(r.bottom, top, composed_.height) - top;
+    if (rows > 0 && composed_.width > 0) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = composed_.width;
+        info.bmiHeader.biHeight = -rows;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        const int left = std::clamp<int>(r.left, 0, composed_.width);
+        const int width = std::clamp<int>(r.right, left, composed_.width) - left;
+        SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(rows), left,
+                          0, 0, static_cast<UINT>(rows), &composed_.At(0, top), &info,
+                          DIB_RGB_COLORS);
+    }
     EndPaint(handle_, &paint);
 }
 
