@@ -7,6 +7,10 @@
 //   probe click X Y                    a left click at screen point (x, y)
 //   probe key close                    Alt+F4 to the active window
 //   probe wait-class CLASS SECONDS     waits until a visible window of that class shows
+//   probe close-box CLASS              the screen point in the middle of the window's close box
+//   probe syscommand CLASS minimize|restore|close
+//                                      the window command a task-bar button sends its window
+//   probe visible CLASS                prints 1 if a window of that class is visible, else 0
 //   probe open-shortcut FILE.lnk       starts what the shortcut points to, in its working folder
 //   probe watch MS INTERVAL X Y...     every INTERVAL ms for MS ms, one line of the colours
 //                                      (RRGGBB) at the screen points given
@@ -213,6 +217,35 @@ int OpenShortcut(const std::wstring& path) {
     return 0;
 }
 
+HWND WindowOfClass(const std::wstring& className) {
+    return FindWindowW(className.c_str(), nullptr);
+}
+
+// Asks the window which part of it lies under each point of its title bar and prints the
+// middle of the run of points that are its close box.
+int CloseBox(HWND window) {
+    RECT outer{};
+    GetWindowRect(window, &outer);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    for (int y = outer.top; y < origin.y; ++y) {
+        int first = -1;
+        int last = -1;
+        for (int x = outer.left; x < outer.right; ++x) {
+            const LRESULT part = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+            if (part == HTCLOSE) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        }
+        if (first >= 0) {
+            std::printf("%d %d\n", (first + last) / 2, y + 2);
+            return 0;
+        }
+    }
+    return 1;
+}
+
 struct Search {
     std::wstring className;
     bool found = false;
@@ -262,6 +295,23 @@ int main(int argc, char** argv) {
             points.push_back({std::atoi(argv[i]), std::atoi(argv[i + 1])});
         }
         return Watch(std::atoi(argv[2]), std::atoi(argv[3]), points);
+    }
+    if (command == "close-box" && argc == 3) {
+        const HWND window = WindowOfClass(Wide(argv[2]));
+        return window != nullptr ? CloseBox(window) : 1;
+    }
+    if (command == "syscommand" && argc == 4) {
+        const HWND window = WindowOfClass(Wide(argv[2]));
+        const std::string what = argv[3];
+        const WPARAM code = what == "minimize"  ? SC_MINIMIZE
+                            : what == "restore" ? SC_RESTORE
+                                                : SC_CLOSE;
+        return window != nullptr && PostMessageW(window, WM_SYSCOMMAND, code, 0) ? 0 : 1;
+    }
+    if (command == "visible" && argc == 3) {
+        const HWND window = WindowOfClass(Wide(argv[2]));
+        std::printf("%d\n", window != nullptr && IsWindowVisible(window) ? 1 : 0);
+        return 0;
     }
     if (command == "open-shortcut" && argc == 3) {
         return OpenShortcut(Wide(argv[2]));

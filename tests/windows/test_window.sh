@@ -2,7 +2,8 @@
 # The Windows build in a real window under Wine, in Wine's own desktop with its task bar on an X
 # server of its own: the window's caption, client size, frame and place; the application's
 # task-bar button; the dealt board with the same pixels as the pictures the Linux build shows; a
-# whole turn by real clicks; a close in the middle of a shuffle; the board at 192 dpi.
+# whole turn by real clicks; a close in the middle of a shuffle; the board at 192 dpi; minimise
+# and restore through the application's button; the close box and the button's Close.
 # Usage: test_window.sh IGRA_EXE PROBE_EXE ASSETS_DIR
 set -euo pipefail
 igra=$(realpath "$1") probe_exe=$(realpath "$2") assets=$(realpath "$3")
@@ -187,4 +188,30 @@ coin=$(coin_in "$work/dealt2-half.ppm")
 ((coin > 0)) || fail "no coin on the dealt board at 192 dpi"
 expected 2 "$coin" "${home[@]}" 1 "$work/dealt2-expected.ppm"
 same "$work/dealt2.ppm" "$work/dealt2-expected.ppm" || fail "the board at 192 dpi differs from the 2x pictures"
+
+echo "--- minimise and restore through the application's button, then its Close"
+visible() { probe visible IgraForm | tr -d '\r'; }
+probe syscommand IgraApplication minimize >/dev/null
+sleep 0.5
+[[ $(visible) == 0 ]] || fail "minimising the application left the form on screen"
+probe syscommand IgraApplication restore >/dev/null
+sleep 0.5
+[[ $(visible) == 1 ]] || fail "restoring the application did not bring the form back"
+probe syscommand IgraApplication close >/dev/null
+status=0
+timeout 30 tail --pid="$game" -f /dev/null || fail "the button's Close did not end the game"
+wait "$game" || status=$?
+((status == 0)) || fail "the game ended with status $status after the button's Close"
+
+echo "--- the close box, clicked"
+wine "$igra" &
+game=$!
+read_windows
+read -r box_x box_y <<<"$(probe close-box IgraForm | tr -d '\r')"
+[[ -n ${box_y:-} ]] || fail "the window has no close box"
+probe click "$box_x" "$box_y" >/dev/null
+status=0
+timeout 30 tail --pid="$game" -f /dev/null || fail "the close box did not end the game"
+wait "$game" || status=$?
+((status == 0)) || fail "the game ended with status $status after the close box"
 echo "PASS"
