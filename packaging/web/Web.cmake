@@ -11,14 +11,15 @@ endif()
 
 # The Release build's -O3 stays: with ASYNCIFY's instrumentation it gives a smaller program than
 # -Os or -Oz (166 KB against 171 KB with the pictures), and one ten times faster (a soak of 200
-# turns under node: 9 s against 71 s and 85 s). The game throws nothing.
+# turns under node: 9 s against 71 s and 85 s).
+# No exceptions: the game throws none.
 add_compile_options(-fno-exceptions)
 # Source paths in the program (assertion texts) do not depend on where the tree lies.
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 
 set(web_side ${PROJECT_SOURCE_DIR}/src/classic/web)
 add_library(classic STATIC ${classic_shared}
-    src/classic/soft/Raster.cpp src/classic/soft/Raster.h
+    ${classic_soft}
     ${web_side}/Application.cpp
     ${web_side}/FormWidget.cpp ${web_side}/FormWidget.h
     ${web_side}/Page.h

@@ -10,7 +10,7 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
 
 add_library(classic STATIC ${classic_shared}
-    src/classic/soft/Raster.cpp src/classic/soft/Raster.h
+    ${classic_soft}
     src/classic/win32/Application.cpp
     src/classic/win32/FormWidget.cpp src/classic/win32/FormWidget.h
     src/classic/win32/Pictures.cpp

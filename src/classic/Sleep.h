@@ -16,8 +16,9 @@ void Sleep(unsigned milliseconds);
 void SystemSleep(unsigned milliseconds);
 
 // Lets the calling thread's sleeps end as soon after their time as the system can: on Linux the
-// timer slack (by default up to 50 us added to every sleep) becomes 1 ns. Threads created later
-// inherit it. Sleeps never end early either way.
+// timer slack (by default up to 50 us added to every sleep) becomes 1 ns, and threads created
+// later inherit it; on Windows the system timer runs at 1 ms from then to the program's end
+// (by default a sleep lasts whole periods of 15.6 ms). Sleeps never end early either way.
 void TightenTimerSlack();
 
 // The hook Sleep calls; empty means the real, suspending sleep.

@@ -126,19 +126,30 @@ export async function record(page) {
   });
 }
 
-// Serves `pageFolder` and opens the page in a new tab at the given viewport, with its activity
-// counted; resolves once the board has been drawn. Every console message and request is kept.
-export async function openPage(browser, server, {width = 800, height = 501, ratio = 1} = {}) {
+// Opens the served page in a new tab at the given viewport, with its activity counted (and
+// `before` run in it before its own script, if given); resolves once the board has been drawn.
+// Every console message and request is kept.
+export async function openPage(browser, server, {width = 800, height = 501, ratio = 1,
+                                                 touch = false, before = null} = {}) {
   const page = await browser.newPage();
   const seen = {console: [], errors: [], requests: []};
   page.on('console', (message) => seen.console.push(`${message.type()}: ${message.text()}`));
   page.on('pageerror', (error) => seen.errors.push(String(error)));
   page.on('request', (request) => seen.requests.push(request.url()));
-  await page.setViewport({width, height, deviceScaleFactor: ratio});
+  await page.setViewport({width, height, deviceScaleFactor: ratio, hasTouch: touch});
+  if (before) {
+    await page.evaluateOnNewDocument(before);
+  }
   await page.evaluateOnNewDocument(instrument);
   await within(30000, 'loading the page', page.goto(server.url, {waitUntil: 'load'}));
   await waitFor(page, 20000, 'the first drawing of the board', () => window.__igraRecord.puts > 0);
   return {page, seen};
+}
+
+// How often the page is asked whether something holds, in ms.
+let pollInterval = 20;
+export function setPollInterval(ms) {
+  pollInterval = ms;
 }
 
 // Whether `predicate` (run in the page) comes to hold within `ms`, polling.
@@ -151,7 +162,7 @@ export async function eventually(page, ms, predicate, ...args) {
     if (Date.now() > end) {
       return false;
     }
-    await sleep(20);
+    await sleep(pollInterval);
   }
 }
 
@@ -168,6 +179,16 @@ export async function waitForRest(page, ms, quietMs = 600) {
     const r = window.__igraRecord;
     return performance.now() - r.lastPut > quiet;
   }, quietMs);
+}
+
+// Runs `action` (a click) and waits until the motion it starts has begun and come to rest.
+export async function motion(page, ms, action) {
+  const before = await record(page);
+  await action();
+  await waitFor(page, 5000, 'a motion starting', (puts) => window.__igraRecord.puts > puts,
+                before.puts);
+  await waitForRest(page, ms);
+  return before;
 }
 
 export async function startServer(pageFolder) {
@@ -354,10 +375,20 @@ export async function boardBox(page) {
   });
 }
 
-// Clicks client pixel (x, y) of the board, with the real mouse, wherever and at whatever size
-// the page shows the board.
-export async function clickBoard(page, x, y) {
+// Where client pixel (x, y) of the board lies on the page, wherever and at whatever size the
+// page shows the board.
+async function pagePoint(page, x, y) {
   const box = await boardBox(page);
   const scale = box.width / boardSize.width;
-  await page.mouse.click(box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale);
+  return [box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale];
+}
+
+// Clicks client pixel (x, y) of the board with the real mouse.
+export async function clickBoard(page, x, y) {
+  await page.mouse.click(...(await pagePoint(page, x, y)));
+}
+
+// Taps client pixel (x, y) of the board on a touch screen (a page opened with touch).
+export async function tapBoard(page, x, y) {
+  await page.touchscreen.tap(...(await pagePoint(page, x, y)));
 }

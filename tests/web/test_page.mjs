@@ -1,12 +1,13 @@
 // The page in headless Chromium, served on 127.0.0.1: its title, language and board size; the
-// dealt board pixel for pixel at device pixel ratios 1 and 2 (and after a change of ratio);
+// dealt board pixel for pixel at device pixel ratios 1 and 2 (and after a change of ratio),
+// and at 1.25, 1.5 and 3 in place without the key colour;
 // a whole turn by real clicks, with clicks during the motions doing nothing; the page idle
-// once nothing moves; a narrow screen; no console error, no request but the page's own files,
+// once nothing moves; a narrow touch screen; no console error, no request but the page's own files,
 // nothing stored.
 // Usage: node test_page.mjs PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
 import {
   boardBox, boardSize, checkTools, clickBoard, composeBoard, eventually, hatHomes, hatsLifted, hatsLowered,
-  launch, loadPuppeteer, loadSprites, openPage, Picture, record, screenshotBoard, sleep,
+  launch, loadPuppeteer, loadSprites, openPage, Picture, record, screenshotBoard, sleep, tapBoard,
   startClick, startPlace, startServer, waitFor, waitForRest,
 } from './board.mjs';
 
@@ -179,16 +180,45 @@ async function checkRatio2(browser, server) {
   return seen;
 }
 
+// At the other common ratios the board is drawn from the 2x pictures, smoothly reduced (or, at
+// 3, enlarged): a backing store of the board's size times the ratio, the pictures in place (as
+// much of the board covered as at ratio 1), and no trace of the hats' magenta key colour.
+async function checkOtherRatios(browser, server) {
+  const pinkish = (c) => {
+    const [r, g, b] = [c >> 16, (c >> 8) & 0xff, c & 0xff];
+    return r > g + 40 && b > g + 40;
+  };
+  const covered = (picture) => picture.pixels.filter((c) => c !== 0xffffff).length /
+                               picture.pixels.length;
+  const expected = covered(composeBoard(single, 1, {coin: 1, hats: hatHomes, start: true}));
+  const seen = [];
+  for (const ratio of [1.25, 1.5, 3]) {
+    const opened = await openPage(browser, server, {ratio});
+    seen.push(opened.seen);
+    const backing = await opened.page.$eval('canvas', (c) => [c.width, c.height]);
+    const size = [Math.round(656 * ratio), Math.round(347 * ratio)];
+    const shot = await screenshotBoard(opened.page);
+    const pink = shot.pixels.filter(pinkish).length;
+    const share = covered(shot);
+    check(backing.join() === size.join() && pink === 0 && Math.abs(share / expected - 1) < 0.1,
+          `ratio ${ratio}: a ${size.join(' x ')} canvas with the pictures in place, no magenta`,
+          `canvas ${backing.join(' x ')}, ${pink} pinkish pixels, ` +
+              `${(100 * share).toFixed(1)} % covered against ${(100 * expected).toFixed(1)} %`);
+    await opened.page.close();
+  }
+  return seen;
+}
+
 async function checkNarrow(browser, server) {
-  const {page, seen} = await openPage(browser, server, {width: 400, height: 400});
+  const {page, seen} = await openPage(browser, server, {width: 400, height: 400, touch: true});
   const box = await boardBox(page);
   check(box.width === 400 && Math.abs(box.height - (400 * 347) / 656) < 0.5 && box.x === 0,
         'a 400-pixel-wide screen shows the whole board, scaled down',
         `${box.width} x ${box.height} at ${box.x}`);
   const before = await record(page);
-  await clickBoard(page, ...startClick);
+  await tapBoard(page, ...startClick);
   check(await eventually(page, 5000, (puts) => window.__igraRecord.puts > puts + 2, before.puts),
-        'a click on Start on the smaller board starts the shuffle');
+        'a tap on Start on the smaller board of a touch screen starts the shuffle');
   await page.close();
   return seen;
 }
@@ -197,7 +227,7 @@ const server = await startServer(pageFolder);
 const browser = await launch(puppeteer);
 try {
   const seen = [await checkPageAndTurn(browser, server), await checkRatio2(browser, server),
-                await checkNarrow(browser, server)];
+                ...(await checkOtherRatios(browser, server)), await checkNarrow(browser, server)];
   const errors = seen.flatMap((s) => [...s.errors,
                                       ...s.console.filter((line) => line.startsWith('error'))]);
   check(errors.length === 0, 'no error on the console', errors.join('; '));

@@ -3,7 +3,7 @@
 # outside the session's folder. Functions: wine_session_start, wine_session_stop.
 
 # The folder that keeps the booted template prefix between runs (booting one takes ~15 s).
-: "${IGRA_WINE_CACHE:=${XDG_CACHE_HOME:-/var/cache}/igra/wine}"
+: "${IGRA_WINE_CACHE:=${XDG_CACHE_HOME:-$HOME/.cache}/igra/wine}"
 
 wine_session_fail() {
     echo "wine session: $*" >&2

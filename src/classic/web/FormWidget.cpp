@@ -48,7 +48,7 @@ std::unique_ptr<Window> MakeWindow(TForm& form) {
     return std::make_unique<FormWidget>(form);
 }
 
-FormWidget::FormWidget(TForm& form) : form_(form), id_(NextId()), scale_(igra_page_ratio()) {
+FormWidget::FormWidget(TForm& form) : SoftWindow(form, igra_page_ratio()), id_(NextId()) {
     Widgets()[id_] = this;
 }
 
@@ -73,19 +73,10 @@ void FormWidget::RepaintAll() {
     }
 }
 
-void FormWidget::SetClientSize(int width, int height) {
-    clientWidth_ = width;
-    clientHeight_ = height;
-    Fit();
-}
-
-void FormWidget::Fit() {
-    const PixelRect client = ToDevice(0, 0, clientWidth_, clientHeight_, scale_);
-    composed_ = Raster(client.width, client.height, 0xFF000000u | form_.Color());
+void FormWidget::Fitted() {
     if (shown_) {
         ShowBoard();
     }
-    InvalidateAll();
 }
 
 void FormWidget::ShowBoard() {
@@ -166,8 +157,7 @@ void FormWidget::Handle(const web::PageEvent& event) {
     case web::EventKind::rescale:
         // The same client area in client pixels, at the page's new density.
         if (const double ratio = igra_page_ratio(); ratio != scale_) {
-            scale_ = ratio;
-            Fit();
+            Rescale(ratio);
         }
         break;
     }

@@ -5,8 +5,7 @@
 #pragma once
 
 #include "classic/Form.h"
-#include "classic/Window.h"
-#include "classic/soft/Raster.h"
+#include "classic/soft/SoftWindow.h"
 #include "classic/web/Page.h"
 
 #include <cstdint>
@@ -16,7 +15,7 @@
 
 namespace classic {
 
-class FormWidget final : public Window {
+class FormWidget final : public SoftWindow {
 public:
     explicit FormWidget(TForm& form);
     ~FormWidget() override;
@@ -25,25 +24,17 @@ public:
 
     std::string Caption() const override { return caption_; }
     void SetCaption(std::string_view caption) override { caption_ = caption; }
-    int ClientWidth() const override { return clientWidth_; }
-    int ClientHeight() const override { return clientHeight_; }
-    void SetClientSize(int width, int height) override;
     void Invalidate(int left, int top, int width, int height) override;
     void InvalidateAll() override;
     // Shows the form on the page's board, which the page centres; the board shows the form
     // shown last.
     void ShowCentred() override;
-    bool Shown() const override { return shown_; }
     void Hide() override;
     // Closes the form as a close box would (a page has none): the form's close handling runs.
     void Close() override { form_.HandleClose(); }
 
     // The number the page's events name this window by.
     std::int32_t Id() const { return id_; }
-    // Device pixels per client pixel: the page's devicePixelRatio when the form was last fitted.
-    double Scale() const { return scale_; }
-    // The client area as last composed, at Scale().
-    const Raster& Composed() const { return composed_; }
 
     // Composes what was marked for repainting since the last repaint and puts that area onto
     // the board in one piece. Does nothing when nothing was marked.
@@ -59,20 +50,13 @@ public:
     static void RepaintAll();
 
 private:
-    // Sizes the composed picture (and the board, if shown) to the client area at the current
-    // scale and marks it all for repainting.
-    void Fit();
+    // The board, if shown, takes the composed picture's size.
+    void Fitted() override;
     // Tells the page the board's size, title and owner.
     void ShowBoard();
 
-    TForm& form_;
     std::int32_t id_;
     std::string caption_;
-    int clientWidth_ = 0;
-    int clientHeight_ = 0;
-    double scale_;
-    bool shown_ = false;
-    Raster composed_;
     // What to repaint, in device pixels: the rectangle around everything marked.
     PixelRect dirty_;
     // The repainted area as the canvas takes it: RGBA bytes, row by row.
@@ -83,8 +67,5 @@ private:
 inline FormWidget& WidgetOf(const TForm& form) {
     return static_cast<FormWidget&>(form.Platform());
 }
-
-// Runs `work` from the event loop the next time it processes events.
-void RunLater(std::function<void()> work);
 
 } // namespace classic

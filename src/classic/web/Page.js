@@ -55,7 +55,9 @@ mergeInto(LibraryManager.library, {
 
     // The listeners: presses on the board, releases anywhere of buttons pressed on it (as a
     // window system captures the mouse for the window a button went down on), no context menu
-    // on the board, and a change of device pixels per CSS pixel.
+    // on the board, and a change of device pixels per CSS pixel. Mouse events rather than
+    // pointer events: only a mousedown carries the click count (a pointerdown's detail is 0),
+    // and a tap on a touch screen brings them too.
     listen: function(canvas) {
       canvas.addEventListener('mousedown', function(event) {
         event.preventDefault();
@@ -88,10 +90,14 @@ mergeInto(LibraryManager.library, {
     },
 
     // Calls done after at least `milliseconds` ms. Timers: scheduler.postTask with a delay where
-    // the browser has it (Chromium, and Firefox since 142): about 1.1 ms for 1 ms. Elsewhere
-    // (Safari) a setTimeout started from a message event: a timer started from another timer's
-    // callback is held to at least 4 ms once five are nested, one started from a message event
-    // is not. Both start from a task, so nothing runs and no CPU is used while waiting.
+    // the browser has it (Chromium since 94, Firefox since 142). Elsewhere (Safari) a setTimeout
+    // started from a message event: a timer started from another timer's callback is held to
+    // at least 4 ms once five are nested, one started from a message event is not. Measured
+    // during shuffles, a 1 ms tick lasts: headless Chromium 156, postTask 1.2 ms (median; mean
+    // 1.4), the other timer 1.2 ms (mean 1.3); headless Firefox 153, postTask 1 ms (median, at
+    // its 1 ms clock; mean 2.3, one in ten 5 ms or more), the other timer mean 1.5 ms. Nothing
+    // runs and no CPU is used while waiting; a timer that fires early is started again for the
+    // rest.
     after: function(milliseconds, done) {
       if (!IgraPage.timer) {
         if (typeof scheduler != 'undefined' && scheduler.postTask) {
@@ -153,9 +159,12 @@ mergeInto(LibraryManager.library, {
     canvas.style.aspectRatio = clientWidth + ' / ' + clientHeight;
     canvas.style.visibility = 'visible';
     board.context = canvas.getContext('2d', {alpha: false});
-    var title = UTF8ToString(caption);
-    if (title) {
-      document.title = title;
+    var end = caption;
+    while (HEAPU8[end] != 0) {
+      ++end;
+    }
+    if (end > caption) {
+      document.title = new TextDecoder().decode(HEAPU8.subarray(caption, end));
     }
   },
 
@@ -201,7 +210,7 @@ mergeInto(LibraryManager.library, {
     return 1;
   },
 
-  igra_event_wait__deps: ['$IgraPage'],
+  igra_event_wait__deps: ['$IgraPage', '$Asyncify'],
   igra_event_wait: function() {
     // Always through handleSleep: when the program resumes, this call is made again to end the
     // resumption, and by then an event is queued.
@@ -221,7 +230,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  igra_sleep__deps: ['$IgraPage'],
+  igra_sleep__deps: ['$IgraPage', '$Asyncify'],
   igra_sleep: function(milliseconds) {
     if (!IgraPage.hasPage()) {
       // Node: the thread blocks (no input can arrive meanwhile), so the program never
@@ -238,7 +247,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  igra_png_decode__deps: ['$IgraPage'],
+  igra_png_decode__deps: ['$IgraPage', '$Asyncify'],
   igra_png_decode: function(file, size, extent) {
     if (!IgraPage.hasPage() || typeof createImageBitmap == 'undefined') {
       return 0;

@@ -3,6 +3,7 @@
 #include "classic/Testing.h"
 
 #include "classic/Application.h"
+#include "classic/soft/Testing.h"
 #include "classic/web/FormWidget.h"
 #include "classic/web/Page.h"
 
@@ -56,26 +57,7 @@ void DoubleClick(TForm& form, int x, int y, Button button) {
 Pixels Grab(const TForm& form) {
     FormWidget& widget = WidgetOf(form);
     widget.Repaint();
-    if (widget.Scale() == 1.0) {
-        const Raster& shown = widget.Composed();
-        return {shown.width, shown.height, shown.pixels};
-    }
-    Raster single(form.ClientWidth(), form.ClientHeight());
-    ComposeForm(form, 1.0, {0, 0, single.width, single.height}, single);
-    return {single.width, single.height, std::move(single.pixels)};
-}
-
-Pixels Picture(std::string_view name) {
-    const std::unique_ptr<classic::Picture> picture = LoadPicture(name, false);
-    if (!picture) {
-        return {};
-    }
-    const Raster& raster = static_cast<SoftPicture&>(*picture).At(1.0);
-    return {raster.width, raster.height, raster.pixels};
-}
-
-void Post(std::function<void()> work) {
-    RunLater(std::move(work));
+    return ClientPixels(form, widget);
 }
 
 } // namespace classic::testing

@@ -45,7 +45,7 @@ std::unique_ptr<Window> MakeWindow(TForm& form) {
     return std::make_unique<FormWidget>(form);
 }
 
-FormWidget::FormWidget(TForm& form) : form_(form) {
+FormWidget::FormWidget(TForm& form) : SoftWindow(form, 1.0) {
     RegisterFormClass();
     handle_ = CreateWindowExW(formExStyle, formClass, L"", formStyle, 0, 0, 0, 0,
                               ApplicationWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -76,20 +76,11 @@ void FormWidget::SetCaption(std::string_view caption) {
     SetWindowTextW(handle_, win32::Wide(caption).c_str());
 }
 
-void FormWidget::SetClientSize(int width, int height) {
-    clientWidth_ = width;
-    clientHeight_ = height;
-    Fit();
-}
-
-void FormWidget::Fit() {
-    const PixelRect client = ToDevice(0, 0, clientWidth_, clientHeight_, scale_);
-    composed_ = Raster(client.width, client.height, 0xFF000000u | form_.Color());
-    RECT outer{0, 0, client.width, client.height};
+void FormWidget::Fitted() {
+    RECT outer{0, 0, composed_.width, composed_.height};
     AdjustWindowRectExForDpi(&outer, formStyle, FALSE, formExStyle, GetDpiForWindow(handle_));
     SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateAll();
 }
 
 void FormWidget::Invalidate(int left, int top, int width, int height) {
@@ -208,11 +199,10 @@ LRESULT FormWidget::Handle(UINT message, WPARAM w, LPARAM l) {
     case WM_DPICHANGED: {
         // The window moved to a screen of another density: the same client area in client
         // pixels, at the new scale, where the system suggests.
-        scale_ = HIWORD(w) / 96.0;
         const auto* suggested = reinterpret_cast<const RECT*>(l);
         SetWindowPos(handle_, nullptr, suggested->left, suggested->top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Fit();
+        Rescale(HIWORD(w) / 96.0);
         return 0;
     }
     default:

@@ -4,8 +4,7 @@
 #pragma once
 
 #include "classic/Form.h"
-#include "classic/Window.h"
-#include "classic/soft/Raster.h"
+#include "classic/soft/SoftWindow.h"
 
 #include <string>
 
@@ -17,7 +16,7 @@ namespace classic {
 // carrying the main icon; it owns every form, so the task-bar button is the application's.
 HWND ApplicationWindow();
 
-class FormWidget final : public Window {
+class FormWidget final : public SoftWindow {
 public:
     explicit FormWidget(TForm& form);
     ~FormWidget() override;
@@ -26,22 +25,14 @@ public:
 
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
-    int ClientWidth() const override { return clientWidth_; }
-    int ClientHeight() const override { return clientHeight_; }
-    void SetClientSize(int width, int height) override;
     void Invalidate(int left, int top, int width, int height) override;
     void InvalidateAll() override;
     void ShowCentred() override;
-    bool Shown() const override { return shown_; }
     void Hide() override;
     void Close() override;
 
     // The window's handle.
     HWND Handle() const { return handle_; }
-    // Device pixels per client pixel: the window's DPI over 96.
-    double Scale() const { return scale_; }
-    // The client area as last composed, at Scale().
-    const Raster& Composed() const { return composed_; }
     // Hides or shows the window on screen without changing Shown() (the application's
     // minimise and restore).
     void ShowOnScreen(bool visible);
@@ -50,18 +41,12 @@ private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
     void Paint();
-    // Resizes the composed picture to the client area at the current scale.
-    void Fit();
+    // The window's outer size follows the composed picture's.
+    void Fitted() override;
     // The client pixel under device point (x, y).
     POINT ClientPoint(LPARAM l) const;
 
-    TForm& form_;
     HWND handle_ = nullptr;
-    int clientWidth_ = 0;
-    int clientHeight_ = 0;
-    double scale_ = 1.0;
-    bool shown_ = false;
-    Raster composed_;
 };
 
 // The Win32 window behind `form`.

@@ -3,13 +3,10 @@
 #include "classic/Testing.h"
 
 #include "classic/Application.h"
+#include "classic/soft/Testing.h"
 #include "classic/win32/FormWidget.h"
 
 #include <memory>
-
-namespace classic {
-void RunLater(std::function<void()> work);
-} // namespace classic
 
 namespace classic::testing {
 
@@ -71,27 +68,7 @@ void DoubleClick(TForm& form, int x, int y, Button button) {
 Pixels Grab(const TForm& form) {
     FormWidget& widget = WidgetOf(form);
     UpdateWindow(widget.Handle());
-    Raster single;
-    const Raster* shown = &widget.Composed();
-    if (widget.Scale() != 1.0) {
-        single = Raster(form.ClientWidth(), form.ClientHeight());
-        ComposeForm(form, 1.0, {0, 0, single.width, single.height}, single);
-        shown = &single;
-    }
-    return {shown->width, shown->height, shown->pixels};
-}
-
-Pixels Picture(std::string_view name) {
-    const std::unique_ptr<classic::Picture> picture = LoadPicture(name, false);
-    if (!picture) {
-        return {};
-    }
-    const Raster& raster = static_cast<SoftPicture&>(*picture).At(1.0);
-    return {raster.width, raster.height, raster.pixels};
-}
-
-void Post(std::function<void()> work) {
-    RunLater(std::move(work));
+    return ClientPixels(form, widget);
 }
 
 } // namespace classic::testing

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the browser build in build-web/ and packs its page into build-web/igra-VERSION-web.zip
+# (index.html, style.css, igra.js, igra.wasm and the icons, at the archive's top), then prints
+# the archive's path as the last line. The same commit gives the same bytes: every file carries
+# the last commit's time (SOURCE_DATE_EPOCH), in name order, without extra attributes.
+# Usage: packaging/web/package.sh   (scripts/package --web runs it)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=build-web
+scripts/install-deps --web >&2
+
+for tool in emcmake cmake zip; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "package: $tool is missing (scripts/install-deps --web installs it)" >&2
+        exit 1
+    fi
+done
+
+if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+fi
+export SOURCE_DATE_EPOCH
+
+# Everything but the path goes to standard error, so that `zip=$(scripts/package --web)` works.
+emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
+cmake --build "$build" -j2 --target page >&2
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+archive="$build/igra-$version-web.zip"
+files=(icon-256.png icon-64.png igra.js igra.wasm index.html style.css)
+staging=$(mktemp -d)
+trap 'rm -rf "$staging"' EXIT
+for file in "${files[@]}"; do
+    install -m 644 "$build/page/$file" "$staging/$file"
+    touch -d "@$SOURCE_DATE_EPOCH" "$staging/$file"
+done
+rm -f "$archive"
+# zip stores local times: UTC, so that the time zone does not enter the archive.
+(cd "$staging" && printf '%s\n' "${files[@]}" | LC_ALL=C sort |
+    TZ=UTC zip -X -D -q -9 -@ "$OLDPWD/$archive")
+realpath "$archive"

@@ -1,0 +1,33 @@
+// The test helpers the self-drawing sides share: the client area from the composed picture, the
+// embedded pictures as loaded, and work posted to the side's loop. Each side adds its input
+// and the repaint before a grab.
+#include "classic/soft/Testing.h"
+
+#include <memory>
+
+namespace classic::testing {
+
+Pixels ClientPixels(const TForm& form, const SoftWindow& window) {
+    if (window.Scale() == 1.0) {
+        const Raster& shown = window.Composed();
+        return {shown.width, shown.height, shown.pixels};
+    }
+    Raster single(form.ClientWidth(), form.ClientHeight());
+    ComposeForm(form, 1.0, {0, 0, single.width, single.height}, single);
+    return {single.width, single.height, std::move(single.pixels)};
+}
+
+Pixels Picture(std::string_view name) {
+    const std::unique_ptr<classic::Picture> picture = LoadPicture(name, false);
+    if (!picture) {
+        return {};
+    }
+    const Raster& raster = static_cast<SoftPicture&>(*picture).At(1.0);
+    return {raster.width, raster.height, raster.pixels};
+}
+
+void Post(std::function<void()> work) {
+    RunLater(std::move(work));
+}
+
+} // namespace classic::testing
