@@ -72,6 +72,23 @@ coin_in() {
     echo 0
 }
 
+# board_is NAME SCALE START TOP1 TOP2 TOP3: the client area on screen, its coin wherever it
+# shows, is pixel for pixel the board drawn from the pictures with the hats at those tops.
+board_is() {
+    local name=$1 scale=$2 start=$3
+    shift 3
+    shot "$work/$name.ppm"
+    local single=$work/$name.ppm coin
+    if ((scale == 2)); then
+        single=$work/$name-single.ppm
+        convert "$work/$name.ppm" -sample 50% "$single"
+    fi
+    coin=$(coin_in "$single")
+    ((coin > 0)) || fail "no coin in view on the $name board"
+    expected "$scale" "$coin" "$@" "$start" "$work/$name-expected.ppm"
+    same "$work/$name.ppm" "$work/$name-expected.ppm" || fail "the $name board differs from the pictures"
+}
+
 click() { probe click $((client_x + $1)) $((client_y + $2)) >/dev/null; }
 
 wine_session_start 96 1280x1024
@@ -106,11 +123,7 @@ buttons=$(probe taskbar | grep -c '^Button|') || true
 ((buttons == 2)) || fail "the task bar has $buttons buttons, not Start and the game's"
 
 echo "--- the dealt board"
-shot "$work/dealt.ppm"
-coin=$(coin_in "$work/dealt.ppm")
-((coin > 0)) || fail "no coin on the dealt board"
-expected 1 "$coin" "${home[@]}" 1 "$work/dealt-expected.ppm"
-same "$work/dealt.ppm" "$work/dealt-expected.ppm" || fail "the dealt board differs from the pictures"
+board_is dealt 1 1 "${home[@]}"
 
 echo "--- a whole turn by real clicks"
 click 324 322
@@ -146,11 +159,7 @@ order=$(awk -v first="$first" 'BEGIN { split(first, f, " ") }
     { for (i = 2; i <= 4; i++) if (!(i in gone) && $i != f[i]) { gone[i] = 1; printf "%d", i - 1 } }' <<<"$watch")
 [[ $order == 321 ]] || fail "hats lifted in the order '$order', not 3, 2, 1"
 sleep 1
-shot "$work/revealed.ppm"
-coin=$(coin_in "$work/revealed.ppm")
-((coin > 0)) || fail "no coin in view after the reveal"
-expected 1 "$coin" "${lifted[@]}" 1 "$work/revealed-expected.ppm"
-same "$work/revealed.ppm" "$work/revealed-expected.ppm" || fail "the revealed board differs"
+board_is revealed 1 1 "${lifted[@]}"
 
 echo "--- a close in the middle of a shuffle"
 click 324 322
@@ -182,12 +191,7 @@ wine "$igra" &
 game=$!
 read_windows
 [[ "$client_w x $client_h" == "1312 x 694" ]] || fail "client area at 192 dpi ${client_w}x$client_h, not 1312x694"
-shot "$work/dealt2.ppm"
-convert "$work/dealt2.ppm" -sample 50% "$work/dealt2-half.ppm"
-coin=$(coin_in "$work/dealt2-half.ppm")
-((coin > 0)) || fail "no coin on the dealt board at 192 dpi"
-expected 2 "$coin" "${home[@]}" 1 "$work/dealt2-expected.ppm"
-same "$work/dealt2.ppm" "$work/dealt2-expected.ppm" || fail "the board at 192 dpi differs from the 2x pictures"
+board_is "192-dpi dealt" 2 1 "${home[@]}"
 
 echo "--- minimise and restore through the application's button, then its Close"
 visible() { probe visible IgraForm | tr -d '\r'; }
