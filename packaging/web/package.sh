@@ -16,10 +16,7 @@ for tool in emcmake cmake zip; do
     fi
 done
 
-if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
-fi
+SOURCE_DATE_EPOCH=$(scripts/source-date-epoch)
 export SOURCE_DATE_EPOCH
 
 # Everything but the path goes to standard error, so that `zip=$(scripts/package --web)` works.

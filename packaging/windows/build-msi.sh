@@ -10,7 +10,7 @@ for tool in wixl msibuild faketime sha256sum; do
     command -v "$tool" >/dev/null ||
         { echo "build-msi: $tool is missing (scripts/install-deps --windows installs it)" >&2; exit 1; }
 done
-epoch=${SOURCE_DATE_EPOCH:-$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null || echo 0)}
+epoch=$("$(dirname "$0")/../../scripts/source-date-epoch")
 stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 rm -f "$out"
 # The cabinet records each file's modification time: the copy wixl packs has the fixed one.

@@ -7,10 +7,7 @@ cd "$(dirname "$0")/../.."
 build=build-windows
 scripts/install-deps --windows >&2
 # The same commit gives the same bytes: the installer's times are the last commit's.
-if [[ -z "${SOURCE_DATE_EPOCH:-}" ]]; then
-    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
-        SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
-fi
+SOURCE_DATE_EPOCH=$(scripts/source-date-epoch)
 export SOURCE_DATE_EPOCH
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=packaging/windows/toolchain-mingw64.cmake >&2

@@ -34,7 +34,10 @@ for dll in $dlls; do
     *) fail "imports $dll, which is not a system DLL of every Windows 10 and 11" ;;
     esac
 done
-functions=$(awk '/DLL Name/ { dll = $3; next } dll && NF == 3 && $1 ~ /^[0-9a-f]+$/ { print $3 }' <<<"$headers")
+# An imported function's line: its address, then the hint (and in newer binutils the ordinal
+# before it), then its name.
+functions=$(awk '/DLL Name/ { dll = $3; next }
+    dll && NF >= 3 && $1 ~ /^[0-9a-f]+$/ && $NF !~ /^[0-9a-f]+$/ { print $NF }' <<<"$headers")
 [[ $(wc -l <<<"$functions") -gt 50 ]] || fail "the import table could not be read"
 opening=$(grep -E '^(Create|Open|Write|Delete|Copy|Move|Replace)File|^CreateDirectory|^Reg[A-Z]|^_?w?fopen|^_w?open$|^_w?sopen|^SH[A-Z]' <<<"$functions" || true)
 [[ -z $opening ]] || fail "imports functions that open or change files or keys: $opening"
@@ -54,8 +57,7 @@ for text in '>PerMonitorV2</dpiAwareness>' 'level="asInvoker"' \
 done
 
 echo "--- a second build from a fresh copy of the sources"
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || true)}
-[[ -n $SOURCE_DATE_EPOCH ]] || fail "no SOURCE_DATE_EPOCH and no git history to take it from"
+SOURCE_DATE_EPOCH=$("$source_dir/scripts/source-date-epoch")
 export SOURCE_DATE_EPOCH
 mkdir -p "$scratch/sources"
 "$source_dir/scripts/tree-files" | tar -C "$source_dir" --null -T - -cf - | tar -C "$scratch/sources" -xmf -

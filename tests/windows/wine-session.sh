@@ -75,10 +75,10 @@ wine_session_start() {
     wine explorer "/desktop=shell,$size" >/dev/null 2>&1 &
     local waited
     for waited in $(seq 300); do
-        xwininfo -root -tree 2>/dev/null | grep -q '"shell - Wine desktop"' && break
+        xwininfo -root -tree 2>/dev/null | grep -qi '"shell - Wine desktop"' && break
         sleep 0.1
     done
-    xwininfo -root -tree | grep -q '"shell - Wine desktop"' ||
+    xwininfo -root -tree | grep -qi '"shell - Wine desktop"' ||
         wine_session_fail "Wine's desktop did not show within 30 s"
     trap wine_session_stop EXIT
 }
