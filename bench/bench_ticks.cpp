@@ -3,9 +3,9 @@
 // Prints figures only.
 #include "Unit1.h"
 #include "classic/Application.h"
-#include "classic/qt/FormWidget.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
+#include "classic/qt/FormWidget.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -28,7 +28,10 @@ QWindow* WindowOf(TForm& form) {
 }
 
 Pixels FromImage(const QImage& image) {
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    // A window's grab is already 32-bit opaque, whose pixels read as 0xFFRRGGBB: no conversion.
+    const bool direct =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32;
+    const QImage argb = direct ? image : image.convertToFormat(QImage::Format_ARGB32);
     Pixels pixels{argb.width(), argb.height(), {}};
     pixels.argb.reserve(static_cast<std::size_t>(argb.width()) *
                         static_cast<std::size_t>(argb.height()));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace classic {
 
@@ -198,6 +199,24 @@ const Raster& SoftPicture::At(double scale) {
             Resample(cut(source.pixels.empty() ? single_ : source), size.width, size.height);
     }
     return entry->second;
+}
+
+std::unique_ptr<Picture> LoadSoftPicture(std::string_view name, bool transparent,
+                                         FindPicture find) {
+    static std::map<std::string, Raster, std::less<>> found; // by stem
+    const auto decoded = [find](const std::string& stem) -> const Raster& {
+        const auto [entry, added] = found.try_emplace(stem);
+        if (added) {
+            entry->second = find(stem);
+        }
+        return entry->second;
+    };
+    const std::string stem(name.substr(0, name.find('.')));
+    const Raster& single = decoded(stem);
+    if (single.pixels.empty()) {
+        return nullptr;
+    }
+    return std::make_unique<SoftPicture>(single, decoded(stem + "@2x"), transparent);
 }
 
 PixelRect ToDevice(int left, int top, int width, int height, double scale) {

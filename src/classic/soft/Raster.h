@@ -8,7 +8,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace classic {
@@ -77,6 +79,16 @@ private:
     bool transparent_;
     std::map<double, Raster> drawn_;
 };
+
+// How a side reaches its embedded pictures: the picture whose file in assets/ is named `stem`
+// (e.g. "coin" or "coin@2x") with any extension, decoded; an empty raster when there is none.
+using FindPicture = Raster (*)(std::string_view stem);
+
+// The picture `name` (e.g. "coin.png") for a control: its stem at one device pixel per client
+// pixel and, where embedded, "stem@2x" at two, each found and decoded once for the program's
+// life (three controls show each of the coin and the hat); nullptr when there is no such
+// picture.
+std::unique_ptr<Picture> LoadSoftPicture(std::string_view name, bool transparent, FindPicture find);
 
 // Where a client rectangle falls on a device raster at `scale`: each edge rounded to the nearest
 // device pixel, so neighbouring rectangles meet without gaps.

@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <string>
 
 namespace classic {
 
@@ -32,32 +30,21 @@ Raster Decode(std::span<const std::uint8_t> file) {
     return DecodeBmp(file);
 }
 
-// The embedded file whose name is `stem` with any extension, decoded once and kept (three
-// controls show each of the hat and the coin); an empty raster when there is none.
-const Raster& Decoded(std::string_view stem) {
-    static std::map<std::string, Raster, std::less<>> decoded;
-    if (const auto found = decoded.find(stem); found != decoded.end()) {
-        return found->second;
-    }
-    Raster raster;
+// The embedded file whose name is `stem` with any extension, decoded; an empty raster when
+// there is none.
+Raster FindEmbedded(std::string_view stem) {
     for (const web::EmbeddedFile& file : web::EmbeddedPictures()) {
         if (file.name.substr(0, file.name.rfind('.')) == stem) {
-            raster = Decode(file.bytes);
-            break;
+            return Decode(file.bytes);
         }
     }
-    return decoded.emplace(std::string(stem), std::move(raster)).first->second;
+    return {};
 }
 
 } // namespace
 
 std::unique_ptr<Picture> LoadPicture(std::string_view name, bool transparent) {
-    const std::string_view stem = name.substr(0, name.find('.'));
-    const Raster& single = Decoded(stem);
-    if (single.pixels.empty()) {
-        return nullptr;
-    }
-    return std::make_unique<SoftPicture>(single, Decoded(std::string(stem) + "@2x"), transparent);
+    return LoadSoftPicture(name, transparent, FindEmbedded);
 }
 
 } // namespace classic

@@ -5,7 +5,7 @@
 #include "classic/win32/Text.h"
 
 #include <algorithm>
-#include <cctype>
+#include <cwctype>
 #include <span>
 #include <string>
 
@@ -15,24 +15,18 @@ namespace classic {
 
 namespace {
 
-// The resource name of picture `name` with `suffix`: the name before its extension, in
-// capitals.
-std::string ResourceName(std::string_view name, std::string_view suffix) {
-    std::string base(name.substr(0, name.find('.')));
-    std::transform(base.begin(), base.end(), base.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return base + std::string(suffix);
-}
-
-Raster LoadBitmapResource(const std::string& resource) {
+// The picture file `stem` (e.g. "coin@2x"), decoded from the resource of that name in capitals
+// with "@" as "_" (COIN_2X).
+Raster FindBitmapResource(std::string_view stem) {
+    std::wstring resource = win32::Wide(stem);
+    std::transform(resource.begin(), resource.end(), resource.begin(),
+                   [](wchar_t c) { return c == L'@' ? L'_' : static_cast<wchar_t>(towupper(c)); });
     const HMODULE module = GetModuleHandleW(nullptr);
-    const HRSRC found =
-        FindResourceW(module, win32::Wide(resource).c_str(), MAKEINTRESOURCEW(10)); // RCDATA
+    const HRSRC found = FindResourceW(module, resource.c_str(), MAKEINTRESOURCEW(10)); // RCDATA
     if (found == nullptr) {
         return {};
     }
-    const HGLOBAL loaded = LoadResource(module, found);
-    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
+    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(LoadResource(module, found)));
     if (bytes == nullptr) {
         return {};
     }
@@ -42,12 +36,7 @@ Raster LoadBitmapResource(const std::string& resource) {
 } // namespace
 
 std::unique_ptr<Picture> LoadPicture(std::string_view name, bool transparent) {
-    Raster single = LoadBitmapResource(ResourceName(name, ""));
-    if (single.pixels.empty()) {
-        return nullptr;
-    }
-    return std::make_unique<SoftPicture>(
-        std::move(single), LoadBitmapResource(ResourceName(name, "_2X")), transparent);
+    return LoadSoftPicture(name, transparent, FindBitmapResource);
 }
 
 } // namespace classic
