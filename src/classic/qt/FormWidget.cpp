@@ -35,8 +35,6 @@ QRect RectOf(const TImage& control) {
     return {control.Left(), control.Top(), control.Width(), control.Height()};
 }
 
-namespace {
-
 // Each picture is decoded and cut once, whatever number of controls show it: copies of Qt's
 // images share their pixels, so three coins cost the time and memory of one.
 
@@ -87,8 +85,6 @@ QPixmap Cut(const QImage& original, bool transparent) {
     drawn.setDevicePixelRatio(original.devicePixelRatio());
     return drawn;
 }
-
-} // namespace
 
 } // namespace
 
