@@ -280,7 +280,21 @@ case_weston() {
         return
     fi
     echo "title bar buttons: close at x $((cx + close)), maximise at x $((cx + maximise))"
-    xdotool mousemove $((cx + maximise)) $((cy - 15)) click 1
+    # weston takes pointer input from its X window's crossing and motion events; a pointer that
+    # was inside that window before weston was ready can leave it deaf to the pointer. So the
+    # pointer leaves weston's window and comes back over the title bar until the game is told
+    # it has the pointer.
+    pointer_on_game() {
+        xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1)) sleep 0.1 \
+            mousemove $((cx + maximise)) $((cy - 15)) sleep 0.2
+        grep -q 'wl_pointer[@#][0-9]*\.enter' "$log"
+    }
+    if ! wait_for 10 pointer_on_game; then
+        fail "weston never gave the game the pointer within 10 s"
+        kill_game
+        return
+    fi
+    xdotool click 1
     wait_for 5 grep -q 'xdg_toplevel[@#][0-9]*\.set_maximized' "$log" ||
         fail "the click did not reach the maximise button"
     sleep 1
