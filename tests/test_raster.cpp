@@ -10,6 +10,7 @@
 #include <doctest/doctest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,8 @@ TEST_CASE("rescaling keeps the same size exact, averages when reducing, stays wi
 TEST_CASE("a picture is exact at scales 1 and 2 and smooth between") {
     const Raster single = classic::DecodeBmp(Bmp(4, 2, false, Gradient));
     Raster twice(8, 4, 0xFF123456u);
-    classic::SoftPicture picture(single, twice, false);
+    const classic::SoftPicture picture(std::make_shared<classic::PictureSource>(single, twice),
+                                       false);
     CHECK(picture.Width() == 4);
     CHECK(picture.Height() == 2);
     CHECK(picture.At(1.0).pixels == single.pixels);
@@ -140,6 +142,26 @@ TEST_CASE("a picture is exact at scales 1 and 2 and smooth between") {
     const Raster& triple = picture.At(3.0);
     CHECK(triple.width == 12);
     CHECK(triple.height == 6);
+}
+
+TEST_CASE("controls showing one picture share its drawings, with and without the key colour") {
+    const auto hat = [](bool transparent) {
+        return std::unique_ptr<classic::SoftPicture>(static_cast<classic::SoftPicture*>(
+            classic::LoadPicture("hat.png", transparent).release()));
+    };
+    const auto first = hat(true);
+    const auto second = hat(true);
+    const auto plain = hat(false);
+    REQUIRE(first);
+    CHECK(&first->At(1.5) == &second->At(1.5));
+    CHECK(&first->At(1.0) == &second->At(1.0));
+    CHECK(&first->At(1.0) != &plain->At(1.0));
+    // The key colour of the bottom-left pixel is cut out only where asked for.
+    CHECK(first->At(1.0).At(0, first->Height() - 1) == 0u);
+    CHECK((plain->At(1.0).At(0, plain->Height() - 1) >> 24) == 0xFFu);
+    // A control that turns its key colour off draws the plain picture from then on.
+    second->SetTransparent(false);
+    CHECK(&second->At(1.0) == &plain->At(1.0));
 }
 
 // A form with two controls for the composition cases.

@@ -46,7 +46,7 @@ set_property(TARGET classic APPEND PROPERTY INTERFACE_LINK_DEPENDS ${web_side}/P
 # the build run under node, which has no decoder.
 function(igra_embed_pictures target extension)
     set(files "")
-    foreach(picture IN ITEMS coin hat start coin@2x hat@2x start@2x)
+    foreach(picture IN LISTS IGRA_PICTURES)
         list(APPEND files ${PROJECT_SOURCE_DIR}/assets/${picture}.${extension})
     endforeach()
     set(source ${CMAKE_CURRENT_BINARY_DIR}/generated/pictures_${extension}.cpp)

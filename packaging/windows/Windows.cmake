@@ -33,7 +33,7 @@ set(IGRA_ASSETS_DIR ${PROJECT_SOURCE_DIR}/assets)
 set(IGRA_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/igra.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.rc.in generated/igra.rc @ONLY)
 set(resource_files ${IGRA_MANIFEST})
-foreach(picture IN ITEMS coin hat start coin@2x hat@2x start@2x)
+foreach(picture IN LISTS IGRA_PICTURES)
     list(APPEND resource_files ${IGRA_ASSETS_DIR}/${picture}.bmp)
 endforeach()
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc PROPERTIES

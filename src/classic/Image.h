@@ -8,7 +8,6 @@
 namespace classic {
 
 class TForm;
-class FormWidget;
 class Picture;
 
 // A handler of a control or form event; an empty one means the event does nothing.
@@ -69,7 +68,6 @@ public:
 
 private:
     friend class TForm;
-    friend class FormWidget;
 
     void MoveTo(int left, int top);
     // Marks the rectangle a move since the last repaint reached, once for all the moves in

@@ -15,7 +15,10 @@ class TForm;
 // 96 pixels per inch (the form's own units), whatever the screen's density.
 class Window {
 public:
+    Window() = default;
     virtual ~Window() = default;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
 
     // The title-bar text, UTF-8.
     virtual std::string Caption() const = 0;

@@ -14,6 +14,8 @@
 //   probe open-shortcut FILE.lnk       starts what the shortcut points to, in its working folder
 //   probe watch MS INTERVAL X Y...     every INTERVAL ms for MS ms, one line of the colours
 //                                      (RRGGBB) at the screen points given
+#include "classic/win32/Text.h"
+
 #include <windows.h>
 
 #include <objbase.h>
@@ -27,22 +29,8 @@
 
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-    const int length =
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(narrow.size() - 1);
-    return narrow;
-}
-
-std::wstring Wide(const char* text) {
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), length);
-    wide.resize(wide.size() - 1);
-    return wide;
-}
+using classic::win32::Utf8;
+using classic::win32::Wide;
 
 std::wstring TitleOf(HWND window) {
     wchar_t text[512] = {};

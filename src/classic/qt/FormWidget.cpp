@@ -155,19 +155,19 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     const std::vector<TImage*>& controls = form_.Controls();
     for (auto control = controls.begin(); control != controls.end(); ++control) {
         const QRect rect = RectOf(**control);
-        if (!(*control)->Visible() || !(*control)->picture_ || !region.intersects(rect)) {
+        auto* const picture = static_cast<QtPicture*>((*control)->Drawing());
+        if (!(*control)->Visible() || picture == nullptr || !region.intersects(rect)) {
             continue;
         }
-        auto& picture = static_cast<QtPicture&>(*(*control)->picture_);
         const bool alone = std::none_of(controls.begin(), control, [&rect](const TImage* below) {
             return below->Visible() && RectOf(*below).intersects(rect);
         });
-        const bool transparent = picture.drawn.hasAlphaChannel();
+        const bool transparent = picture->drawn.hasAlphaChannel();
         if (!transparent || alone) {
             bare -= rect;
         }
         draws.push_back(
-            {rect.topLeft(), transparent && alone ? &picture.OnGround(ground) : &picture.drawn});
+            {rect.topLeft(), transparent && alone ? &picture->OnGround(ground) : &picture->drawn});
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -176,47 +176,39 @@ Raster Resample(const Raster& source, int width, int height) {
     return target;
 }
 
-SoftPicture::SoftPicture(Raster single, Raster twice, bool transparent)
-    : single_(std::move(single)), twice_(std::move(twice)), transparent_(transparent) {}
+PictureSource::PictureSource(Raster single, Raster twice)
+    : single_(std::move(single)), twice_(std::move(twice)) {}
 
-void SoftPicture::SetTransparent(bool transparent) {
-    if (transparent != transparent_) {
-        transparent_ = transparent;
-        drawn_.clear();
-    }
-}
-
-const Raster& SoftPicture::At(double scale) {
-    const auto [entry, added] = drawn_.try_emplace(scale);
+const Raster& PictureSource::At(double scale, bool transparent) {
+    const auto [entry, added] = drawn_.try_emplace(std::pair(scale, transparent));
     if (added) {
         // The key colour is cut out before any rescaling, so the hat's edge blends smoothly
         // into transparency and never into its key colour.
-        const auto cut = [this](const Raster& r) { return transparent_ ? CutKeyColour(r) : r; };
-        const Raster& source =
-            scale == 2.0 || (scale != 1.0 && !twice_.pixels.empty()) ? twice_ : single_;
+        const bool fromTwice = !twice_.pixels.empty() && scale != 1.0;
+        const Raster& source = fromTwice ? twice_ : single_;
         const PixelRect size = ToDevice(0, 0, Width(), Height(), scale);
         entry->second =
-            Resample(cut(source.pixels.empty() ? single_ : source), size.width, size.height);
+            Resample(transparent ? CutKeyColour(source) : source, size.width, size.height);
     }
     return entry->second;
 }
 
+SoftPicture::SoftPicture(std::shared_ptr<PictureSource> source, bool transparent)
+    : source_(std::move(source)), transparent_(transparent) {}
+
 std::unique_ptr<Picture> LoadSoftPicture(std::string_view name, bool transparent,
                                          FindPicture find) {
-    static std::map<std::string, Raster, std::less<>> found; // by stem
-    const auto decoded = [find](const std::string& stem) -> const Raster& {
-        const auto [entry, added] = found.try_emplace(stem);
-        if (added) {
-            entry->second = find(stem);
-        }
-        return entry->second;
-    };
+    // By stem; null where there is no such picture.
+    static std::map<std::string, std::shared_ptr<PictureSource>, std::less<>> sources;
     const std::string stem(name.substr(0, name.find('.')));
-    const Raster& single = decoded(stem);
-    if (single.pixels.empty()) {
-        return nullptr;
+    const auto [entry, added] = sources.try_emplace(stem);
+    if (added) {
+        Raster single = find(stem);
+        if (!single.pixels.empty()) {
+            entry->second = std::make_shared<PictureSource>(std::move(single), find(stem + "@2x"));
+        }
     }
-    return std::make_unique<SoftPicture>(single, decoded(stem + "@2x"), transparent);
+    return entry->second ? std::make_unique<SoftPicture>(entry->second, transparent) : nullptr;
 }
 
 PixelRect ToDevice(int left, int top, int width, int height, double scale) {

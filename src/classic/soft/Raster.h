@@ -11,6 +11,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace classic {
@@ -57,27 +58,46 @@ Raster CutKeyColour(const Raster& opaque);
 // exact copy.
 Raster Resample(const Raster& source, int width, int height);
 
-// A picture kept at one and at two device pixels per client pixel, with its key colour cut out
-// when transparent, and drawn at any scale from the nearest good source: exactly the 1x picture
-// at scale 1, exactly the 2x one at 2, and the 2x one smoothly rescaled at any other.
-class SoftPicture final : public Picture {
+// A picture as embedded, at one and at two device pixels per client pixel, with its drawings at
+// each scale, with and without its key colour: each made once, for every control that shows it.
+class PictureSource {
 public:
     // `single` at one device pixel per client pixel; `twice` at two, or empty if there is none.
-    SoftPicture(Raster single, Raster twice, bool transparent);
+    PictureSource(Raster single, Raster twice);
 
-    int Width() const override { return single_.width; }
-    int Height() const override { return single_.height; }
-    void SetTransparent(bool transparent) override;
-    bool Transparent() const { return transparent_; }
+    // The picture's size in client pixels.
+    int Width() const { return single_.width; }
+    int Height() const { return single_.height; }
 
-    // The picture as drawn at `scale` device pixels per client pixel (made once per scale).
-    const Raster& At(double scale);
+    // The picture as drawn at `scale` device pixels per client pixel, from the nearest good
+    // source: exactly the 1x picture at scale 1, exactly the 2x one at 2, and the 2x one (or
+    // the 1x one where there is no 2x) smoothly rescaled at any other; with `transparent`, its
+    // key colour cut out before any rescaling.
+    const Raster& At(double scale, bool transparent);
 
 private:
     Raster single_;
     Raster twice_;
+    std::map<std::pair<double, bool>, Raster> drawn_;
+};
+
+// A control's picture on the sides that draw the scene themselves: a shared source, drawn with
+// or without its key colour.
+class SoftPicture final : public Picture {
+public:
+    SoftPicture(std::shared_ptr<PictureSource> source, bool transparent);
+
+    int Width() const override { return source_->Width(); }
+    int Height() const override { return source_->Height(); }
+    void SetTransparent(bool transparent) override { transparent_ = transparent; }
+    bool Transparent() const { return transparent_; }
+
+    // The picture as drawn at `scale` device pixels per client pixel (see PictureSource::At).
+    const Raster& At(double scale) const { return source_->At(scale, transparent_); }
+
+private:
+    std::shared_ptr<PictureSource> source_;
     bool transparent_;
-    std::map<double, Raster> drawn_;
 };
 
 // How a side reaches its embedded pictures: the picture whose file in assets/ is named `stem`
@@ -85,9 +105,9 @@ private:
 using FindPicture = Raster (*)(std::string_view stem);
 
 // The picture `name` (e.g. "coin.png") for a control: its stem at one device pixel per client
-// pixel and, where embedded, "stem@2x" at two, each found and decoded once for the program's
-// life (three controls show each of the coin and the hat); nullptr when there is no such
-// picture.
+// pixel and, where embedded, "stem@2x" at two, found, decoded and drawn once for the program's
+// life however many controls show it (three show each of the coin and the hat); nullptr when
+// there is no such picture.
 std::unique_ptr<Picture> LoadSoftPicture(std::string_view name, bool transparent, FindPicture find);
 
 // Where a client rectangle falls on a device raster at `scale`: each edge rounded to the nearest

@@ -1,11 +1,23 @@
-// The test helpers the self-drawing sides share: the client area from the composed picture, the
-// embedded pictures as loaded, and work posted to the side's loop. Each side adds its input
-// and the repaint before a grab.
+// The test helpers the self-drawing sides share: clicks and double-clicks made of each side's
+// presses and releases, the client area from the composed picture, the embedded pictures as
+// loaded, and work posted to the side's loop. Each side adds its input and the repaint before
+// a grab.
 #include "classic/soft/Testing.h"
 
 #include <memory>
 
 namespace classic::testing {
+
+void Click(TForm& form, int x, int y, Button button) {
+    Press(form, x, y, button);
+    Release(form, x, y, button);
+}
+
+void DoubleClick(TForm& form, int x, int y, Button button) {
+    Click(form, x, y, button);
+    PressAgain(form, x, y, button);
+    Release(form, x, y, button);
+}
 
 Pixels ClientPixels(const TForm& form, const SoftWindow& window) {
     if (window.Scale() == 1.0) {

@@ -19,8 +19,6 @@ class FormWidget final : public SoftWindow {
 public:
     explicit FormWidget(TForm& form);
     ~FormWidget() override;
-    FormWidget(const FormWidget&) = delete;
-    FormWidget& operator=(const FormWidget&) = delete;
 
     std::string Caption() const override { return caption_; }
     void SetCaption(std::string_view caption) override { caption_ = caption; }

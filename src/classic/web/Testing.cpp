@@ -43,15 +43,8 @@ void Release(TForm& form, int x, int y, Button button) {
     Deliver(form, web::EventKind::release, x, y, button);
 }
 
-void Click(TForm& form, int x, int y, Button button) {
-    Press(form, x, y, button);
-    Release(form, x, y, button);
-}
-
-void DoubleClick(TForm& form, int x, int y, Button button) {
-    Click(form, x, y, button);
+void PressAgain(TForm& form, int x, int y, Button button) {
     Deliver(form, web::EventKind::doublePress, x, y, button);
-    Release(form, x, y, button);
 }
 
 Pixels Grab(const TForm& form) {

@@ -53,16 +53,9 @@ void Release(TForm& form, int x, int y, Button button) {
     Send(form, MessagesOf(button).up, 0, x, y);
 }
 
-void Click(TForm& form, int x, int y, Button button) {
-    Press(form, x, y, button);
-    Release(form, x, y, button);
-}
-
-void DoubleClick(TForm& form, int x, int y, Button button) {
+void PressAgain(TForm& form, int x, int y, Button button) {
     const Messages m = MessagesOf(button);
-    Click(form, x, y, button);
     Send(form, m.doubleClick, m.held, x, y);
-    Send(form, m.up, 0, x, y);
 }
 
 Pixels Grab(const TForm& form) {
