@@ -1,7 +1,7 @@
 # The browser build (emscripten): the classic layer on a page's canvas, the game, and the page in
-# page/ (index.html, style.css, igra.js, igra.wasm and the icons); the game's tests run under
-# node, the page's in headless Chromium. Included by the top-level CMakeLists.txt when the
-# target system is Emscripten.
+# page/ (igra.html, the whole game in one file; index.html and its touch icon for hosting); the
+# game's tests run under node, the page's in Chromium, Firefox and WebKit. Included by the
+# top-level CMakeLists.txt when the target system is Emscripten.
 
 # Debian's emscripten runs its JavaScript tools with Debian's node modules (acorn), which a node
 # not from Debian does not look for in /usr/share/nodejs: every link tells it to.
@@ -66,35 +66,50 @@ add_library(game STATIC src/Unit1.cpp src/Unit1.h)
 target_include_directories(game PUBLIC src)
 target_link_libraries(game PUBLIC classic)
 
-# The page: the program (igra.js and igra.wasm) beside the page's own files.
+# The program (igra.js and igra.wasm, in program/), and the page made of it in page/: igra.html,
+# the whole game in one file that plays from disk or from any web server, and for hosting the
+# same page as index.html with the touch icon beside it.
+set(IGRA_PROGRAM_DIR ${CMAKE_CURRENT_BINARY_DIR}/program)
 set(IGRA_PAGE_DIR ${CMAKE_CURRENT_BINARY_DIR}/page)
 add_executable(igra src/main.cpp $<TARGET_OBJECTS:igra_pictures_png>)
 target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
 target_link_libraries(igra PRIVATE game)
-set_target_properties(igra PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${IGRA_PAGE_DIR})
-# No file system: the game reads and writes no files.
-target_link_options(igra PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0)
+set_target_properties(igra PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${IGRA_PROGRAM_DIR})
+# No file system: the game reads and writes no files. The program is a function, Igra(options),
+# which the page's loader calls with the program's bytes: nothing runs before it is called.
+target_link_options(igra PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMODULARIZE=1
+    -sEXPORT_NAME=Igra)
 
-set(page_files
-    ${CMAKE_CURRENT_LIST_DIR}/index.html
+find_program(IGRA_NODE NAMES node nodejs REQUIRED)
+set(page_sources
+    ${CMAKE_CURRENT_LIST_DIR}/page.mjs
+    ${CMAKE_CURRENT_LIST_DIR}/page.html
+    ${CMAKE_CURRENT_LIST_DIR}/loader.js
     ${CMAKE_CURRENT_LIST_DIR}/style.css
-    ${PROJECT_SOURCE_DIR}/assets/icon-64.png
-    ${PROJECT_SOURCE_DIR}/assets/icon-256.png)
-set(page_copies "")
-foreach(file IN LISTS page_files)
-    get_filename_component(name ${file} NAME)
-    add_custom_command(OUTPUT ${IGRA_PAGE_DIR}/${name}
-        COMMAND ${CMAKE_COMMAND} -E copy ${file} ${IGRA_PAGE_DIR}/${name}
-        DEPENDS ${file}
-        VERBATIM)
-    list(APPEND page_copies ${IGRA_PAGE_DIR}/${name})
-endforeach()
-add_custom_target(page ALL DEPENDS ${page_copies} igra)
+    ${PROJECT_SOURCE_DIR}/assets/icon-64.png)
+set(page_inputs
+    ${CMAKE_CURRENT_LIST_DIR}/page.html
+    ${IGRA_PAGE_DIR}/@OUTPUT@
+    ${IGRA_PROGRAM_DIR}/igra.js ${IGRA_PROGRAM_DIR}/igra.wasm
+    ${CMAKE_CURRENT_LIST_DIR}/loader.js
+    ${CMAKE_CURRENT_LIST_DIR}/style.css
+    ${PROJECT_SOURCE_DIR}/assets/icon-64.png)
+list(TRANSFORM page_inputs REPLACE "@OUTPUT@" igra.html OUTPUT_VARIABLE single_inputs)
+list(TRANSFORM page_inputs REPLACE "@OUTPUT@" index.html OUTPUT_VARIABLE hosted_inputs)
+add_custom_command(
+    OUTPUT ${IGRA_PAGE_DIR}/igra.html ${IGRA_PAGE_DIR}/index.html ${IGRA_PAGE_DIR}/icon-256.png
+    COMMAND ${IGRA_NODE} ${CMAKE_CURRENT_LIST_DIR}/page.mjs ${single_inputs}
+    COMMAND ${IGRA_NODE} ${CMAKE_CURRENT_LIST_DIR}/page.mjs ${hosted_inputs} icon-256.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/icon-256.png
+            ${IGRA_PAGE_DIR}/icon-256.png
+    DEPENDS ${page_sources} ${PROJECT_SOURCE_DIR}/assets/icon-256.png igra
+    COMMENT "Making the page"
+    VERBATIM)
+add_custom_target(page ALL DEPENDS ${IGRA_PAGE_DIR}/igra.html)
 
 # The programs built here for tests run under node. Emscripten 3.1.6's output fails to load in a
 # node with a built-in fetch (18 and later) unless it is turned off; later versions load either
 # way. (emcmake's default emulator passes an option node 20 refuses.)
-find_program(IGRA_NODE NAMES node nodejs REQUIRED)
 execute_process(COMMAND ${IGRA_NODE} --no-experimental-fetch -e ""
     RESULT_VARIABLE fetch_option OUTPUT_QUIET ERROR_QUIET)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${IGRA_NODE})

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser build in build-web/ and packs its page into build-web/igra-VERSION-web.zip
-# (index.html, style.css, igra.js, igra.wasm and the icons, at the archive's top), then prints
-# the archive's path as the last line. The same commit gives the same bytes: every file carries
+# Builds the browser build in build-web/ and prints, as its last two lines, the paths of
+# build-web/page/igra.html (the whole game in one file, to open from disk or put anywhere) and of
+# build-web/igra-VERSION-web.zip (the page for a web site: the same page as index.html, with the
+# touch icon beside it). The same commit gives the same bytes: every file in the archive carries
 # the last commit's time (SOURCE_DATE_EPOCH), in name order, without extra attributes.
 # Usage: packaging/web/package.sh   (scripts/package --web runs it)
 set -euo pipefail
@@ -19,13 +20,13 @@ done
 SOURCE_DATE_EPOCH=$(scripts/source-date-epoch)
 export SOURCE_DATE_EPOCH
 
-# Everything but the path goes to standard error, so that `zip=$(scripts/package --web)` works.
+# Everything but the paths goes to standard error, so that the output can be read by a script.
 emcmake cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >&2
 cmake --build "$build" -j2 --target page >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 archive="$build/igra-$version-web.zip"
-files=(icon-256.png icon-64.png igra.js igra.wasm index.html style.css)
+files=(icon-256.png index.html)
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 for file in "${files[@]}"; do
@@ -36,4 +37,5 @@ rm -f "$archive"
 # zip stores local times: UTC, so that the time zone does not enter the archive.
 (cd "$staging" && printf '%s\n' "${files[@]}" | LC_ALL=C sort |
     TZ=UTC zip -X -D -q -9 -@ "$OLDPWD/$archive")
+realpath "$build/page/igra.html"
 realpath "$archive"

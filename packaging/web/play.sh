@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser build in build-web/ and serves its page on 127.0.0.1 at a free port until
-# interrupted: prints the address and opens it in the browser ($BROWSER, or xdg-open) where
-# there is one. Only the page's folder is served, and only to this machine.
+# Builds the browser build in build-web/ and serves its page (index.html; igra.html is the same
+# game in one file, to open from disk) on 127.0.0.1 at a free port until interrupted: prints the
+# address and opens it in the browser ($BROWSER, or xdg-open) where there is one. Only the page's
+# folder is served, and only to this machine.
 # Usage: packaging/web/play.sh   (scripts/play --web runs it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -19,7 +20,6 @@ import sys
 
 folder = sys.argv[1]
 handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
-handler.func.extensions_map = {**handler.func.extensions_map, ".wasm": "application/wasm"}
 with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
     address = f"http://127.0.0.1:{server.server_address[1]}/"
     print(f"The game is at {address} (Ctrl+C ends it)", flush=True)

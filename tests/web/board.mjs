@@ -1,14 +1,9 @@
-// What the page's test and benchmark share: headless Chromium started for a closed network,
-// the page served and opened with its drawing, timers and timestamps counted, PNG and BMP
-// decoding, and the expected board composed from the assets at the positions the game uses.
+// What the page's tests and benchmark share, in every engine: the page opened in a tab with its
+// drawing, timers and ticks counted, waiting on the page, PNG and BMP decoding, and the expected
+// board composed from the assets at the positions the game uses.
 import {existsSync, readFileSync} from 'node:fs';
-import {createRequire} from 'node:module';
-import {join, resolve} from 'node:path';
+import {join} from 'node:path';
 import {inflateSync} from 'node:zlib';
-
-import {serve} from './server.mjs';
-
-export const chromium = '/usr/lib/chromium/chromium';
 
 // The board in client pixels (CSS pixels at full size).
 export const boardSize = {width: 656, height: 347};
@@ -39,61 +34,42 @@ export function within(ms, what, promise) {
 
 export const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// puppeteer-core from the npm folder the test setup installed it into (ES modules do not read
-// NODE_PATH, so it is resolved from there by hand).
-export function loadPuppeteer(npmFolder) {
-  const require = createRequire(join(resolve(npmFolder), 'package.json'));
-  try {
-    return require('puppeteer-core');
-  } catch {
-    fail(`puppeteer-core is not installed in ${npmFolder}: the test setup (npm ci) installs it.`);
-  }
-}
-
-// Checks that the tools and the built page are there; fails at once with a sentence if not.
-export function checkTools(pageFolder) {
-  if (!existsSync(chromium)) {
-    fail(`Chromium is missing (${chromium}): scripts/install-deps --web installs it.`);
-  }
-  for (const file of ['index.html', 'igra.js', 'igra.wasm']) {
+// Checks that the built page is there; fails at once with a sentence if not.
+export function checkPage(pageFolder) {
+  for (const file of ['igra.html', 'index.html']) {
     if (!existsSync(join(pageFolder, file))) {
       fail(`The page is not built: ${join(pageFolder, file)} is missing.`);
     }
   }
 }
 
-// Headless Chromium for a machine without internet: no background connections, no first-run
-// pages, a fresh profile (puppeteer makes one per launch).
-export async function launch(puppeteer) {
-  return within(60000, 'starting Chromium', puppeteer.launch({
-    executablePath: chromium,
-    headless: true,
-    args: ['--no-sandbox', '--headless=new', '--disable-gpu', '--disable-quic', '--no-first-run',
-           '--disable-background-networking', '--disable-component-update', '--disable-sync',
-           '--disable-default-apps', '--disable-extensions', '--mute-audio'],
-  }));
-}
-
-// Counts what the page does, from before its own script runs: each putImageData (the board's
-// drawing) with its time, each timer and animation frame asked for, and when each tick's
-// postTask callback ran. (Run in the page through DevTools, which the page's CSP does not
-// govern.)
+// Counts what the page does from now on: each putImageData (the board's drawing) with its
+// time, each timer and animation frame asked for, and when each tick's timer (a postTask or
+// setTimeout of 1 ms or more) ran. Installed once the board is shown, through the driver, which
+// the page's Content-Security-Policy does not govern; the page's calls look these functions up
+// at every use.
 function instrument() {
-  const record = {puts: 0, firstPut: -1, lastPut: -1, timers: 0, frames: 0, ticks: []};
+  if (window.__igraRecord) {
+    return;
+  }
+  const record = {puts: 0, lastPut: -1, timers: 0, frames: 0, ticks: []};
   window.__igraRecord = record;
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function(...args) {
     record.puts++;
     record.lastPut = performance.now();
-    if (record.firstPut < 0) {
-      record.firstPut = record.lastPut;
-    }
     return put.apply(this, args);
   };
+  const tick = (callback) => function(...args) {
+    record.ticks.push(performance.now());
+    return callback.apply(this, args);
+  };
   const setTimer = window.setTimeout;
-  window.setTimeout = function(...args) {
-    record.timers++;
-    return setTimer.apply(this, args);
+  window.setTimeout = function(callback, delay, ...rest) {
+    // WebKit's driver arms a 30 s timer in the page for each script it runs there; the page's
+    // own timers are all far shorter.
+    record.timers += delay < 10000 ? 1 : 0;
+    return setTimer.call(this, delay >= 1 ? tick(callback) : callback, delay, ...rest);
   };
   const setRepeating = window.setInterval;
   window.setInterval = function(...args) {
@@ -109,41 +85,42 @@ function instrument() {
     const postTask = scheduler.postTask;
     scheduler.postTask = function(callback, options) {
       record.timers++;
-      return postTask.call(this, () => {
-        record.ticks.push(performance.now());
-        return callback();
-      }, options);
+      return postTask.call(this, options && options.delay >= 1 ? tick(callback) : callback,
+                           options);
     };
   }
 }
 
 // The page's counts (see instrument).
-export async function record(page) {
-  return page.evaluate(() => {
+export async function record(tab) {
+  return tab.evaluate(() => {
     const r = window.__igraRecord;
-    return {puts: r.puts, firstPut: r.firstPut, lastPut: r.lastPut, timers: r.timers,
-            frames: r.frames, ticks: r.ticks.slice(), now: performance.now()};
+    return {puts: r.puts, lastPut: r.lastPut, timers: r.timers, frames: r.frames,
+            ticks: r.ticks.slice(), now: performance.now()};
   });
 }
 
-// Opens the served page in a new tab at the given viewport, with its activity counted (and
-// `before` run in it before its own script, if given); resolves once the board has been drawn.
-// Every console message and request is kept.
-export async function openPage(browser, server, {width = 800, height = 501, ratio = 1,
-                                                 touch = false, before = null} = {}) {
-  const page = await browser.newPage();
-  const seen = {console: [], errors: [], requests: []};
-  page.on('console', (message) => seen.console.push(`${message.type()}: ${message.text()}`));
-  page.on('pageerror', (error) => seen.errors.push(String(error)));
-  page.on('request', (request) => seen.requests.push(request.url()));
-  await page.setViewport({width, height, deviceScaleFactor: ratio, hasTouch: touch});
-  if (before) {
-    await page.evaluateOnNewDocument(before);
+// Opens `url` in a new tab of `engine` (options as engine.open takes them) and waits until the
+// board is shown, which draws it at once; then counts the page's activity. Resolves to the tab
+// and the time from the navigation's start to the board shown (ms, polled every 10 ms).
+export async function openPage(engine, url, options = {}) {
+  const tab = await engine.open(options);
+  const started = Date.now();
+  await tab.goto(url);
+  const shown = () => {
+    const canvas = document.querySelector('canvas');
+    return canvas !== null && canvas.style.visibility === 'visible';
+  };
+  const end = Date.now() + 20000;
+  while (!(await tab.evaluate(shown))) {
+    if (Date.now() > end) {
+      throw new Error('the board was not shown within 20 s');
+    }
+    await sleep(10);
   }
-  await page.evaluateOnNewDocument(instrument);
-  await within(30000, 'loading the page', page.goto(server.url, {waitUntil: 'load'}));
-  await waitFor(page, 20000, 'the first drawing of the board', () => window.__igraRecord.puts > 0);
-  return {page, seen};
+  const shownAfter = Date.now() - started;
+  await tab.evaluate(instrument);
+  return {tab, shownAfter};
 }
 
 // How often the page is asked whether something holds, in ms.
@@ -153,10 +130,10 @@ export function setPollInterval(ms) {
 }
 
 // Whether `predicate` (run in the page) comes to hold within `ms`, polling.
-export async function eventually(page, ms, predicate, ...args) {
+export async function eventually(tab, ms, predicate, ...args) {
   const end = Date.now() + ms;
   for (;;) {
-    if (await page.evaluate(predicate, ...args)) {
+    if (await tab.evaluate(predicate, ...args)) {
       return true;
     }
     if (Date.now() > end) {
@@ -167,32 +144,28 @@ export async function eventually(page, ms, predicate, ...args) {
 }
 
 // Waits until `predicate` (run in the page) holds; fails after `ms`.
-export async function waitFor(page, ms, what, predicate, ...args) {
-  if (!(await eventually(page, ms, predicate, ...args))) {
+export async function waitFor(tab, ms, what, predicate, ...args) {
+  if (!(await eventually(tab, ms, predicate, ...args))) {
     throw new Error(`${what}: not within ${ms / 1000} s`);
   }
 }
 
 // Waits until the page has drawn nothing for `quietMs`; fails after `ms`.
-export async function waitForRest(page, ms, quietMs = 600) {
-  await waitFor(page, ms, 'the board coming to rest', (quiet) => {
+export async function waitForRest(tab, ms, quietMs = 600) {
+  await waitFor(tab, ms, 'the board coming to rest', (quiet) => {
     const r = window.__igraRecord;
     return performance.now() - r.lastPut > quiet;
   }, quietMs);
 }
 
 // Runs `action` (a click) and waits until the motion it starts has begun and come to rest.
-export async function motion(page, ms, action) {
-  const before = await record(page);
+export async function motion(tab, ms, action) {
+  const before = await record(tab);
   await action();
-  await waitFor(page, 5000, 'a motion starting', (puts) => window.__igraRecord.puts > puts,
+  await waitFor(tab, 5000, 'a motion starting', (puts) => window.__igraRecord.puts > puts,
                 before.puts);
-  await waitForRest(page, ms);
+  await waitForRest(tab, ms);
   return before;
-}
-
-export async function startServer(pageFolder) {
-  return within(10000, 'starting the page server', serve(pageFolder));
 }
 
 // A picture: width x height colours as 0xRRGGBB, row by row.
@@ -358,37 +331,32 @@ export function composeBoard(sprites, ratio, {coin, hats, start}) {
 }
 
 // The board as the screen shows it, in device pixels.
-export async function screenshotBoard(page) {
-  const box = await page.$eval('canvas', (canvas) => {
-    const rect = canvas.getBoundingClientRect();
-    return {x: rect.left, y: rect.top, width: rect.width, height: rect.height};
-  });
-  const png = await within(10000, 'a screenshot', page.screenshot({type: 'png', clip: box}));
-  return decodePng(Buffer.from(png));
+export async function screenshotBoard(tab) {
+  return tab.shot(await boardBox(tab));
 }
 
 // The board's position on the page, in CSS pixels.
-export async function boardBox(page) {
-  return page.$eval('canvas', (canvas) => {
-    const rect = canvas.getBoundingClientRect();
+export async function boardBox(tab) {
+  return tab.evaluate(() => {
+    const rect = document.querySelector('canvas').getBoundingClientRect();
     return {x: rect.left, y: rect.top, width: rect.width, height: rect.height};
   });
 }
 
 // Where client pixel (x, y) of the board lies on the page, wherever and at whatever size the
 // page shows the board.
-async function pagePoint(page, x, y) {
-  const box = await boardBox(page);
+async function pagePoint(tab, x, y) {
+  const box = await boardBox(tab);
   const scale = box.width / boardSize.width;
   return [box.x + (x + 0.5) * scale, box.y + (y + 0.5) * scale];
 }
 
 // Clicks client pixel (x, y) of the board with the real mouse.
-export async function clickBoard(page, x, y) {
-  await page.mouse.click(...(await pagePoint(page, x, y)));
+export async function clickBoard(tab, x, y) {
+  await tab.click(...(await pagePoint(tab, x, y)));
 }
 
-// Taps client pixel (x, y) of the board on a touch screen (a page opened with touch).
-export async function tapBoard(page, x, y) {
-  await page.touchscreen.tap(...(await pagePoint(page, x, y)));
+// Taps client pixel (x, y) of the board on a touch screen (a tab opened with touch).
+export async function tapBoard(tab, x, y) {
+  await tab.tap(...(await pagePoint(tab, x, y)));
 }

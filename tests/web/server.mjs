@@ -6,9 +6,6 @@ import {extname, join, resolve, sep} from 'node:path';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.wasm': 'application/wasm',
   '.png': 'image/png',
 };
 

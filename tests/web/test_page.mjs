@@ -1,23 +1,32 @@
-// The page in headless Chromium, served on 127.0.0.1: its title, language and board size; the
-// dealt board pixel for pixel at device pixel ratios 1 and 2 (and after a change of ratio),
-// and at 1.25, 1.5 and 3 in place without the key colour;
-// a whole turn by real clicks, with clicks during the motions doing nothing; the page idle
-// once nothing moves; a narrow touch screen; no console error, no request but the page's own files,
-// nothing stored.
-// Usage: node test_page.mjs PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
-import {
-  boardBox, boardSize, checkTools, clickBoard, composeBoard, eventually, hatHomes, hatsLifted, hatsLowered,
-  launch, loadPuppeteer, loadSprites, openPage, Picture, record, screenshotBoard, sleep, tapBoard,
-  startClick, startPlace, startServer, waitFor, waitForRest,
-} from './board.mjs';
+// The page in one browser engine (chromium, firefox or webkit), from one source for all three.
+// In each: igra.html opened from disk with nothing beside it; its title, language and board;
+// the dealt board pixel for pixel; a whole turn by real clicks, with clicks during the motions
+// doing nothing and the hats lifted in the order of the guess; the page idle once nothing
+// moves; nothing stored; no request but itself; no console error where the engine reports them.
+// In Chromium also: the hosted page (index.html, served on 127.0.0.1) at device pixel ratios
+// 1 to 3, after a change of ratio, and on a narrow touch screen; and the sentence the page shows
+// instead of the board without WebAssembly and when the program fails to load.
+// Usage: node test_page.mjs ENGINE PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
+import {copyFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
+import {pathToFileURL} from 'node:url';
 
-const [pageFolder, assetsFolder, npmFolder] = process.argv.slice(2);
-if (!npmFolder) {
-  console.error('Usage: node test_page.mjs PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER');
+import {
+  boardBox, boardSize, checkPage, clickBoard, composeBoard, eventually, hatHomes, hatsLifted,
+  hatsLowered, loadSprites, openPage, Picture, record, screenshotBoard, sleep, startClick, startPlace, tapBoard,
+  waitFor, waitForRest, within,
+} from './board.mjs';
+import {engineNames, launchEngine} from './engines.mjs';
+import {serve} from './server.mjs';
+
+const [engineName, pageFolder, assetsFolder, npmFolder] = process.argv.slice(2);
+if (!npmFolder || !engineNames.includes(engineName)) {
+  console.error(`Usage: node test_page.mjs ${engineNames.join('|')} PAGE_FOLDER ASSETS_FOLDER ` +
+                'NPM_FOLDER');
   process.exit(2);
 }
-checkTools(pageFolder);
-const puppeteer = loadPuppeteer(npmFolder);
+checkPage(pageFolder);
 
 // The whole test ends within four minutes, whatever hangs.
 const watchdog = setTimeout(() => {
@@ -27,13 +36,15 @@ const watchdog = setTimeout(() => {
 
 let failures = 0;
 function check(ok, what, detail = '') {
-  console.log(`${ok ? 'ok' : 'not ok'} - ${what}${!ok && detail ? `: ${detail}` : ''}`);
+  console.log(`${ok ? 'ok' : 'not ok'} - ${engineName}: ${what}${!ok && detail ? `: ${detail}` : ''}`);
   failures += ok ? 0 : 1;
   return ok;
 }
 
-const ownFiles = new Set(['/', '/index.html', '/style.css', '/igra.js', '/igra.wasm',
-                          '/icon-64.png', '/icon-256.png']);
+// The sentences the page shows instead of the board.
+const noWebAssembly = 'Играта не може да тръгне: в този браузър WebAssembly липсва или е изключен.';
+const cannotLoad = 'Играта не успя да се зареди; презаредете страницата.';
+
 const single = loadSprites(assetsFolder, 1);
 const double = loadSprites(assetsFolder, 2);
 
@@ -53,137 +64,191 @@ function liftedHats(shot) {
   });
 }
 
-const startAlone = single.start;
 function startShown(shot) {
-  return shot.crop(startPlace[0], startPlace[1], startAlone.width, startAlone.height)
-             .differences(startAlone) === 0;
+  return shot.crop(startPlace[0], startPlace[1], single.start.width, single.start.height)
+             .differences(single.start) === 0;
 }
 
-async function checkPageAndTurn(browser, server) {
-  const {page, seen} = await openPage(browser, server);
-  check(await page.title() === 'Игра Зорбина', 'the title is Игра Зорбина');
-  check(await page.$eval('html', (html) => html.lang) === 'bg', 'the page is in Bulgarian');
-  const box = await boardBox(page);
-  check(box.width === boardSize.width && box.height === boardSize.height,
-        'the board is 656 x 347 CSS pixels', `${box.width} x ${box.height}`);
-  const backing = await page.$eval('canvas', (c) => [c.width, c.height]);
-  check(backing[0] === 656 && backing[1] === 347, 'its canvas has 656 x 347 pixels at ratio 1',
-        backing.join(' x '));
-  check(await page.$$eval('body *', (all) => all.map((e) => e.tagName).join()) ===
-            'CANVAS,SCRIPT',
-        'the page holds the board and its script, nothing else');
+// What the page asked for and stored, judged from inside it (Firefox and WebKit report no
+// requests of a file:// page): resources loaded, addresses in the document that are not data:,
+// and every store the browser offers there.
+async function pageFootprint(tab) {
+  return tab.evaluate(async () => {
+    const count = async (make) => {
+      try {
+        return await make();
+      } catch {
+        return 0;
+      }
+    };
+    const addresses = [...document.querySelectorAll('[src], [href]')]
+                          .map((e) => e.getAttribute('src') || e.getAttribute('href'));
+    return {
+      resources: performance.getEntriesByType('resource').map((e) => e.name),
+      addresses: addresses.filter((a) => !a.startsWith('data:')),
+      stored: {
+        local: await count(() => localStorage.length),
+        session: await count(() => sessionStorage.length),
+        databases: await count(async () => (await indexedDB.databases()).length),
+        caches: await count(async () => (self.caches ? (await caches.keys()).length : 0)),
+        workers: await count(async () => (navigator.serviceWorker
+                                               ? (await navigator.serviceWorker.getRegistrations()).length
+                                               : 0)),
+        cookie: document.cookie.length,
+      },
+    };
+  });
+}
 
-  const dealt = await screenshotBoard(page);
+// The page opened from disk, alone in a folder: the board, a whole turn, idleness, what it
+// asked for and stored.
+async function checkFromDisk(engine) {
+  const folder = mkdtempSync(join(tmpdir(), 'igra-page-'));
+  try {
+    copyFileSync(join(pageFolder, 'igra.html'), join(folder, 'igra.html'));
+    const url = pathToFileURL(join(folder, 'igra.html')).href;
+    const {tab} = await openPage(engine, url);
+    try {
+      return await checkPageAndTurn(tab, url);
+    } finally {
+      await tab.close();
+    }
+  } finally {
+    rmSync(folder, {recursive: true, force: true});
+  }
+}
+
+async function checkPageAndTurn(tab, url) {
+  const results = [];
+  const expect = (ok, what, detail) => results.push([ok, what, detail]);
+  const facts = await tab.evaluate(() => ({
+    title: document.title,
+    lang: document.documentElement.lang,
+    backing: [document.querySelector('canvas').width, document.querySelector('canvas').height],
+    elements: [...document.body.children].map((e) => e.tagName).join(),
+  }));
+  expect(facts.title === 'Игра Зорбина', 'the title is Игра Зорбина', facts.title);
+  expect(facts.lang === 'bg', 'the page is in Bulgarian', facts.lang);
+  const box = await boardBox(tab);
+  expect(box.width === boardSize.width && box.height === boardSize.height,
+         'the board is 656 x 347 CSS pixels', `${box.width} x ${box.height}`);
+  expect(facts.backing.join() === '656,347', 'its canvas has 656 x 347 pixels at ratio 1',
+         facts.backing.join(' x '));
+  expect(facts.elements === 'CANVAS,SCRIPT,SCRIPT,SCRIPT',
+         'the page holds the board and its scripts (the program, its loader), nothing else',
+         facts.elements);
+
+  const dealt = await screenshotBoard(tab);
   const slots = dealtSlots(dealt, single, 1);
-  check(slots.length === 1,
-        'ratio 1: the dealt board is the assets\' pictures at their places, one coin in view',
-        `matches coin slots [${slots}]`);
+  expect(slots.length === 1,
+         'the dealt board is the assets\' pictures at their places, one coin in view',
+         `matches coin slots [${slots}]`);
 
   // Start, then clicks on every hat and on Start's place while the hats move.
-  const beforeStart = await record(page);
-  await clickBoard(page, ...startClick);
-  await waitFor(page, 5000, 'the hats starting to move',
+  const beforeStart = await record(tab);
+  await clickBoard(tab, ...startClick);
+  await waitFor(tab, 5000, 'the hats starting to move',
                 (puts) => window.__igraRecord.puts > puts + 2, beforeStart.puts);
   for (const [x, y] of hatsLowered) {
-    await clickBoard(page, x + 87, y + 47);
+    await clickBoard(tab, x + 87, y + 47);
   }
-  await clickBoard(page, ...startClick);
-  await waitForRest(page, 30000);
-  const shuffled = await record(page);
+  await clickBoard(tab, ...startClick);
+  await waitForRest(tab, 30000);
+  const shuffled = await record(tab);
   const ticks = shuffled.ticks.length - beforeStart.ticks.length;
-  check(ticks >= 121 + 111 * 15 && ticks <= 121 + 111 * 29 + 20,
-        'the shuffle took the ticks of 15 to 29 swaps', `${ticks} ticks`);
-  const rest = await screenshotBoard(page);
-  check(rest.differences(composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false})) === 0,
-        'the shuffle ends with the hats lowered and nothing else in view: the clicks during it ' +
-            'did nothing');
+  expect(ticks >= 121 + 111 * 15 && ticks <= 121 + 111 * 29 + 20,
+         'the shuffle took the ticks of 15 to 29 swaps', `${ticks} ticks`);
+  const rest = await screenshotBoard(tab);
+  expect(rest.differences(composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false})) === 0,
+         'the shuffle ends with the hats lowered and nothing else in view: the clicks during it ' +
+             'did nothing');
 
   // The guess on hat 3: lifted first, then 2, then 1; a click on hat 1 during the reveal is no
   // second guess.
-  await clickBoard(page, hatsLowered[2][0] + 87, hatsLowered[2][1] + 47);
+  await clickBoard(tab, hatsLowered[2][0] + 87, hatsLowered[2][1] + 47);
   const seenLifted = [];
   let clickedDuring = false;
   const end = Date.now() + 15000;
-  for (let shot = await screenshotBoard(page); Date.now() < end; shot = await screenshotBoard(page)) {
+  for (let shot = await screenshotBoard(tab); Date.now() < end; shot = await screenshotBoard(tab)) {
     const lifted = liftedHats(shot).join();
     if (lifted && seenLifted[seenLifted.length - 1] !== lifted) {
       seenLifted.push(lifted);
     }
     if (lifted && !clickedDuring) {
-      await clickBoard(page, hatsLowered[0][0] + 87, hatsLowered[0][1] + 47);
+      await clickBoard(tab, hatsLowered[0][0] + 87, hatsLowered[0][1] + 47);
       clickedDuring = true;
     }
     if (startShown(shot)) {
       break;
     }
   }
-  check(seenLifted.join(' / ') === '3 / 2,3 / 1,2,3',
-        'the reveal lifts hat 3, then 2, then 1, with Start back at the end',
-        `lifted hats seen: ${seenLifted.join(' / ')}`);
-  await waitForRest(page, 10000);
-  const revealed = await screenshotBoard(page);
+  expect(seenLifted.join(' / ') === '3 / 2,3 / 1,2,3',
+         'the reveal lifts hat 3, then 2, then 1, with Start back at the end',
+         `lifted hats seen: ${seenLifted.join(' / ')}`);
+  await waitForRest(tab, 10000);
+  const revealed = await screenshotBoard(tab);
   const found = [1, 2, 3].filter(
       (slot) => revealed.differences(
                     composeBoard(single, 1, {coin: slot, hats: hatsLifted, start: true})) === 0);
-  check(found.length === 1,
-        'after the reveal: the hats lifted, one coin in view, Start back; the click during the ' +
-            'reveal did nothing',
-        `matches coin slots [${found}]`);
-  const coin = found[0];
+  expect(found.length === 1,
+         'after the reveal: the hats lifted, one coin in view, Start back; the click during the ' +
+             'reveal did nothing',
+         `matches coin slots [${found}]`);
 
   // Nothing runs while nothing moves.
-  const idleFrom = await record(page);
+  const idleFrom = await record(tab);
   await sleep(1000);
-  const idleTo = await record(page);
-  check(idleTo.puts === idleFrom.puts && idleTo.timers === idleFrom.timers &&
-            idleTo.frames === idleFrom.frames,
-        'idle for 1 s: no drawing, no timer, no animation frame',
-        `${idleTo.puts - idleFrom.puts} drawings, ${idleTo.timers - idleFrom.timers} timers, ` +
-            `${idleTo.frames - idleFrom.frames} frames`);
+  const idleTo = await record(tab);
+  expect(idleTo.puts === idleFrom.puts && idleTo.timers === idleFrom.timers &&
+             idleTo.frames === idleFrom.frames,
+         'idle for 1 s: no drawing, no timer, no animation frame',
+         `${idleTo.puts - idleFrom.puts} drawings, ${idleTo.timers - idleFrom.timers} timers, ` +
+             `${idleTo.frames - idleFrom.frames} frames`);
 
-  // A change of ratio (browser zoom, another screen) fits the board anew from the 2x pictures.
-  await page.setViewport({width: 800, height: 501, deviceScaleFactor: 2});
-  // Headless Chromium evaluates media queries when it renders a frame: a screenshot makes one.
-  await screenshotBoard(page);
-  await waitFor(page, 10000, 'the board refitted at ratio 2',
-                () => document.querySelector('canvas').width === 1312);
-  await waitForRest(page, 10000, 300);
-  const refitted = await screenshotBoard(page);
-  check(refitted.differences(composeBoard(double, 2, {coin, hats: hatsLifted, start: true})) === 0,
-        'after a change to ratio 2 the board is drawn from the 2x pictures');
-
-  const stored = await page.evaluate(async () => ({
-    local: localStorage.length,
-    session: sessionStorage.length,
-    databases: (await indexedDB.databases()).length,
-    caches: (await caches.keys()).length,
-    workers: (await navigator.serviceWorker.getRegistrations()).length,
-  }));
-  const cookies = await page.cookies();
-  check(cookies.length === 0 && Object.values(stored).every((n) => n === 0),
-        'nothing stored: no cookie, storage, database, cache or service worker',
-        JSON.stringify({cookies: cookies.length, ...stored}));
-  await page.close();
-  return seen;
+  const footprint = await pageFootprint(tab);
+  const cookies = await tab.cookies();
+  expect(cookies.length === 0 && Object.values(footprint.stored).every((n) => n === 0),
+         'nothing stored: no cookie, storage, database, cache or service worker',
+         JSON.stringify({cookies: cookies.length, ...footprint.stored}));
+  expect(footprint.resources.length === 0 && footprint.addresses.length === 0,
+         `nothing loaded and no address in the page but data: (${url.slice(0, 8)}…)`,
+         [...footprint.resources, ...footprint.addresses].join(' '));
+  return results;
 }
 
-async function checkRatio2(browser, server) {
-  const {page, seen} = await openPage(browser, server, {ratio: 2});
-  const backing = await page.$eval('canvas', (c) => [c.width, c.height]);
-  check(backing[0] === 1312 && backing[1] === 694, 'its canvas has 1312 x 694 pixels at ratio 2',
-        backing.join(' x '));
-  const slots = dealtSlots(await screenshotBoard(page), double, 2);
-  check(slots.length === 1,
-        'ratio 2: the dealt board is the 2x pictures at doubled places, one coin in view',
+// Chromium: the hosted page, served, at ratio 1 and 2 (also after a change of ratio), at the
+// other common ratios, and on a narrow touch screen.
+async function checkHosted(engine, server) {
+  const {tab} = await openPage(engine, server.url);
+  const slots = dealtSlots(await screenshotBoard(tab), single, 1);
+  check(slots.length === 1, 'served index.html: the dealt board at ratio 1',
         `matches coin slots [${slots}]`);
-  await page.close();
-  return seen;
-}
+  const coin = slots[0];
+  // A change of ratio (browser zoom, another screen) fits the board anew from the 2x pictures.
+  await tab.setViewport({width: 800, height: 501, deviceScaleFactor: 2});
+  // Headless Chromium evaluates media queries when it renders a frame: a screenshot makes one.
+  await screenshotBoard(tab);
+  await waitFor(tab, 10000, 'the board refitted at ratio 2',
+                () => document.querySelector('canvas').width === 1312);
+  await waitForRest(tab, 10000, 300);
+  check(dealtSlots(await screenshotBoard(tab), double, 2).join() === String(coin),
+        'after a change to ratio 2 the board is drawn from the 2x pictures');
+  await tab.close();
 
-// At the other common ratios the board is drawn from the 2x pictures, smoothly reduced (or, at
-// 3, enlarged): a backing store of the board's size times the ratio, the pictures in place (as
-// much of the board covered as at ratio 1), and no trace of the hats' magenta key colour.
-async function checkOtherRatios(browser, server) {
+  const opened = await openPage(engine, server.url, {ratio: 2});
+  const backing = await opened.tab.evaluate(() => [document.querySelector('canvas').width,
+                                                   document.querySelector('canvas').height]);
+  check(backing.join() === '1312,694', 'its canvas has 1312 x 694 pixels at ratio 2',
+        backing.join(' x '));
+  const doubled = dealtSlots(await screenshotBoard(opened.tab), double, 2);
+  check(doubled.length === 1,
+        'ratio 2: the dealt board is the 2x pictures at doubled places, one coin in view',
+        `matches coin slots [${doubled}]`);
+  await opened.tab.close();
+
+  // At the other common ratios the board is drawn from the 2x pictures, smoothly reduced (or,
+  // at 3, enlarged): a backing store of the board's size times the ratio, the pictures in place
+  // (as much of the board covered as at ratio 1), and no trace of the hats' magenta key colour.
   const pinkish = (c) => {
     const [r, g, b] = [c >> 16, (c >> 8) & 0xff, c & 0xff];
     return r > g + 40 && b > g + 40;
@@ -191,59 +256,154 @@ async function checkOtherRatios(browser, server) {
   const covered = (picture) => picture.pixels.filter((c) => c !== 0xffffff).length /
                                picture.pixels.length;
   const expected = covered(composeBoard(single, 1, {coin: 1, hats: hatHomes, start: true}));
-  const seen = [];
   for (const ratio of [1.25, 1.5, 3]) {
-    const opened = await openPage(browser, server, {ratio});
-    seen.push(opened.seen);
-    const backing = await opened.page.$eval('canvas', (c) => [c.width, c.height]);
-    const size = [Math.round(656 * ratio), Math.round(347 * ratio)];
-    const shot = await screenshotBoard(opened.page);
+    const {tab: scaled} = await openPage(engine, server.url, {ratio});
+    const size = await scaled.evaluate(() => [document.querySelector('canvas').width,
+                                              document.querySelector('canvas').height]);
+    const expectedSize = [Math.round(656 * ratio), Math.round(347 * ratio)];
+    const shot = await screenshotBoard(scaled);
     const pink = shot.pixels.filter(pinkish).length;
     const share = covered(shot);
-    check(backing.join() === size.join() && pink === 0 && Math.abs(share / expected - 1) < 0.1,
-          `ratio ${ratio}: a ${size.join(' x ')} canvas with the pictures in place, no magenta`,
-          `canvas ${backing.join(' x ')}, ${pink} pinkish pixels, ` +
+    check(size.join() === expectedSize.join() && pink === 0 && Math.abs(share / expected - 1) < 0.1,
+          `ratio ${ratio}: a ${expectedSize.join(' x ')} canvas with the pictures in place, ` +
+              'no magenta',
+          `canvas ${size.join(' x ')}, ${pink} pinkish pixels, ` +
               `${(100 * share).toFixed(1)} % covered against ${(100 * expected).toFixed(1)} %`);
-    await opened.page.close();
+    await scaled.close();
   }
-  return seen;
-}
 
-async function checkNarrow(browser, server) {
-  const {page, seen} = await openPage(browser, server, {width: 400, height: 400, touch: true});
-  const box = await boardBox(page);
-  check(box.width === 400 && Math.abs(box.height - (400 * 347) / 656) < 0.5 && box.x === 0,
+  const {tab: narrow} = await openPage(engine, server.url, {width: 400, height: 400, touch: true});
+  const narrowBox = await boardBox(narrow);
+  check(narrowBox.width === 400 && Math.abs(narrowBox.height - (400 * 347) / 656) < 0.5 &&
+            narrowBox.x === 0,
         'a 400-pixel-wide screen shows the whole board, scaled down',
-        `${box.width} x ${box.height} at ${box.x}`);
-  const before = await record(page);
-  await tapBoard(page, ...startClick);
-  check(await eventually(page, 5000, (puts) => window.__igraRecord.puts > puts + 2, before.puts),
+        `${narrowBox.width} x ${narrowBox.height} at ${narrowBox.x}`);
+  const before = await record(narrow);
+  await tapBoard(narrow, ...startClick);
+  check(await eventually(narrow, 5000, (puts) => window.__igraRecord.puts > puts + 2, before.puts),
         'a tap on Start on the smaller board of a touch screen starts the shuffle');
-  await page.close();
-  return seen;
+  await narrow.close();
 }
 
-const server = await startServer(pageFolder);
-const browser = await launch(puppeteer);
+// The sentence in the board's place, and nothing else in view: `prepare` runs in the page
+// before its scripts.
+async function checkSentence(engine, url, sentence, what, prepare) {
+  const tab = await engine.open();
+  try {
+    if (prepare) {
+      await tab.page.evaluateOnNewDocument(prepare);
+    }
+    await tab.goto(url);
+    const shown = await eventually(tab, 10000, (text) => {
+      const element = document.querySelector('.failure');
+      return element !== null && element.textContent === text;
+    }, sentence);
+    const state = await tab.evaluate(() => {
+      const element = document.querySelector('.failure');
+      const rect = element ? element.getBoundingClientRect() : null;
+      return {
+        canvas: document.querySelector('canvas') !== null,
+        centre: rect ? [rect.left + rect.width / 2, rect.top + rect.height / 2] : null,
+        view: [innerWidth / 2, innerHeight / 2],
+      };
+    });
+    check(shown && !state.canvas && state.centre !== null &&
+              Math.abs(state.centre[0] - state.view[0]) < 1 &&
+              Math.abs(state.centre[1] - state.view[1]) < 1,
+          `${what}: the page says "${sentence}", centred where the board would be`,
+          JSON.stringify(state));
+  } finally {
+    await tab.close();
+  }
+}
+
+// Runs the checks of the page from disk; WebKitGTK's web process sometimes crashes under Xvfb
+// (a fault of that build, seen with every page), so WebKit gets one more try in a new window.
+async function fromDiskWithRetry(engine) {
+  try {
+    return await checkFromDisk(engine);
+  } catch (error) {
+    if (engine.name !== 'webkit') {
+      throw error;
+    }
+    console.log(`# WebKit failed (${String(error.message || error).split('\n')[0]}); once more in ` +
+                'a new window');
+    return checkFromDisk(engine);
+  }
+}
+
+const server = engineName === 'chromium' ? await within(10000, 'starting the page server',
+                                                          serve(pageFolder))
+                                          : null;
+let engine = null;
+const tabsSeen = [];
 try {
-  const seen = [await checkPageAndTurn(browser, server), await checkRatio2(browser, server),
-                ...(await checkOtherRatios(browser, server)), await checkNarrow(browser, server)];
-  const errors = seen.flatMap((s) => [...s.errors,
-                                      ...s.console.filter((line) => line.startsWith('error'))]);
-  check(errors.length === 0, 'no error on the console', errors.join('; '));
-  const foreign = seen.flatMap((s) => s.requests).filter((url) => {
-    const parsed = new URL(url);
-    return parsed.origin !== new URL(server.url).origin || !ownFiles.has(parsed.pathname);
-  });
-  check(foreign.length === 0, 'no request but the page\'s own files', foreign.join(' '));
-  const served = server.requests.filter((path) => !ownFiles.has(path));
-  check(served.length === 0, 'the server was asked for nothing else', served.join(' '));
+  engine = await launchEngine(engineName, npmFolder);
+  const open = engine.open;
+  engine.open = async (options) => {
+    const tab = await open(options);
+    if (tab.seen) {
+      tabsSeen.push(tab.seen);
+    }
+    return tab;
+  };
+  const fromDisk = await fromDiskWithRetry(engine);
+  console.log(`# ${engine.version}`);
+  for (const [ok, what, detail] of fromDisk) {
+    check(ok, `igra.html from disk: ${what}`, detail);
+  }
+  if (server) {
+    await checkHosted(engine, server);
+    const hostedUrl = server.url;
+    await checkSentence(engine, hostedUrl, cannotLoad, 'the program failing to load', () => {
+      WebAssembly.instantiate = () => Promise.reject(new Error('refused by the test'));
+    });
+    const served = server.requests.filter((path) => path !== '/');
+    check(served.length === 0, 'the server was asked for the page alone', served.join(' '));
+  }
+  if (tabsSeen.length > 0) {
+    const errors = tabsSeen.flatMap((s) => [...s.errors,
+                                            ...s.console.filter((line) => line.startsWith('error'))]);
+    // The failure case's own errors (the refused program) are expected there alone.
+    const unexpected = errors.filter((line) => !line.includes('refused by the test'));
+    check(unexpected.length === 0, 'no error on the console', unexpected.join('; '));
+    const foreign = tabsSeen.flatMap((s) => s.requests).filter(
+        (url) => !url.startsWith('data:') && !url.startsWith('file:') &&
+                 !(server && url === server.url));
+    check(foreign.length === 0, 'no request but the page itself', foreign.join(' '));
+  }
 } catch (error) {
   check(false, 'the page test ran to its end', error.stack || String(error));
 } finally {
-  await browser.close();
-  await server.close();
-  clearTimeout(watchdog);
+  if (engine) {
+    await engine.close().catch(() => {});
+  }
+  if (server) {
+    await server.close();
+  }
 }
+
+// Without WebAssembly (Chromium without its JIT has none) the page says why it cannot start.
+if (engineName === 'chromium' && failures === 0) {
+  let jitless = null;
+  try {
+    jitless = await launchEngine('chromium', npmFolder, {switches: ['--js-flags=--jitless']});
+    const folder = mkdtempSync(join(tmpdir(), 'igra-page-'));
+    try {
+      copyFileSync(join(pageFolder, 'igra.html'), join(folder, 'igra.html'));
+      await checkSentence(jitless, pathToFileURL(join(folder, 'igra.html')).href, noWebAssembly,
+                          'without WebAssembly');
+    } finally {
+      rmSync(folder, {recursive: true, force: true});
+    }
+  } catch (error) {
+    check(false, 'the test without WebAssembly ran to its end', error.stack || String(error));
+  } finally {
+    if (jitless) {
+      await jitless.close().catch(() => {});
+    }
+  }
+}
+clearTimeout(watchdog);
 console.log(failures === 0 ? 'all checks passed' : `${failures} check(s) failed`);
 process.exit(failures === 0 ? 0 : 1);

@@ -166,6 +166,10 @@ mergeInto(LibraryManager.library, {
     if (end > caption) {
       document.title = new TextDecoder().decode(HEAPU8.subarray(caption, end));
     }
+    // The loader shows a sentence instead of the board when the program fails before this.
+    if (Module['onBoardShown']) {
+      Module['onBoardShown']();
+    }
   },
 
   igra_board_hide__deps: ['$IgraPage'],

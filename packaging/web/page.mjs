@@ -1,0 +1,55 @@
+// Writes the page as one self-contained HTML file: the program (igra.js with igra.wasm as
+// base64), its loader, the style and the icon are all inside it, and its Content-Security-Policy
+// allows exactly those inline scripts and that style (by their SHA-256 hashes), WebAssembly and
+// pictures from data: addresses, and nothing else. Run at build time with node:
+//   node page.mjs TEMPLATE OUTPUT JS WASM LOADER STYLE ICON [TOUCH_ICON_NAME]
+// TOUCH_ICON_NAME, when given, adds a link to a touch icon of that name beside the page (the
+// hosted page's; the single file for disk names nothing beside itself).
+import {createHash} from 'node:crypto';
+import {readFileSync, writeFileSync} from 'node:fs';
+
+const [template, output, js, wasm, loader, style, icon, touchIcon] = process.argv.slice(2);
+if (!icon) {
+  console.error('Usage: node page.mjs TEMPLATE OUTPUT JS WASM LOADER STYLE ICON [TOUCH_ICON_NAME]');
+  process.exit(2);
+}
+
+const text = (file) => readFileSync(file, 'utf8').trim();
+const hash = (content) => `'sha256-${createHash('sha256').update(content, 'utf8').digest('base64')}'`;
+// Nothing inside a script or style element may end it early.
+const inline = (content, element) => {
+  if (content.toLowerCase().includes(`</${element}`)) {
+    throw new Error(`the inline ${element} holds "</${element}"`);
+  }
+  return content;
+};
+
+const game = inline(text(js), 'script');
+const start = inline(text(loader), 'script');
+const css = inline(text(style), 'style');
+const policy = [
+  "default-src 'none'",
+  `script-src ${hash(game)} ${hash(start)} 'wasm-unsafe-eval'`,
+  `style-src ${hash(css)}`,
+  `img-src data:${touchIcon ? " 'self'" : ''}`,
+  "base-uri 'none'",
+  "form-action 'none'",
+].join('; ');
+
+const values = {
+  POLICY: policy,
+  ICON: `data:image/png;base64,${readFileSync(icon).toString('base64')}`,
+  TOUCH_ICON: touchIcon ? `<link rel="apple-touch-icon" sizes="256x256" href="${touchIcon}">\n` : '',
+  STYLE: css,
+  PROGRAM: readFileSync(wasm).toString('base64'),
+  GAME: game,
+  LOADER: start,
+};
+// One pass, so that no inserted text is searched for placeholders again.
+const page = readFileSync(template, 'utf8').replace(/@([A-Z_]+)@/g, (whole, name) => {
+  if (!(name in values)) {
+    throw new Error(`unknown placeholder ${whole}`);
+  }
+  return values[name];
+});
+writeFileSync(output, page);
