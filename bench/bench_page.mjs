@@ -1,26 +1,31 @@
-// Prints the browser build's figures in headless Chromium: the tick (median, and its spread)
-// during a shuffle and a whole shuffle's length, with scheduler.postTask and with the fallback
-// timer other browsers get (postTask hidden from the page); the time from navigation to the
-// dealt board; the CPU the page and Chromium's processes use while a shuffle runs and while
-// idle. Figures only; nothing here passes or fails.
-// Usage: node bench/bench_page.mjs PAGE_FOLDER NPM_FOLDER [SHUFFLES]
+// Prints the page's figures in Chromium, Firefox and WebKit, each on igra.html opened from disk:
+// the time from navigation to the dealt board; the tick during shuffles (median, spread) and each
+// whole shuffle's length, against the same number of ticks on Linux; the CPU the engine's
+// processes use during a shuffle and while idle. Figures only; nothing here passes or fails.
+// Firefox and WebKit give the page a clock of whole milliseconds: their single ticks are coarse,
+// and the shuffles' lengths (thousands of ticks) are what to compare.
+// Usage: node bench/bench_page.mjs PAGE_FOLDER NPM_FOLDER [SHUFFLES [ENGINE...]]
+// IGRA_LINUX_TICK is the game's mean tick on Linux in ms (scripts/bench's shuffle figure on the
+// same machine; 1.09 when unset).
 import {readdirSync, readFileSync} from 'node:fs';
 import {cpus} from 'node:os';
-import {resolve} from 'node:path';
+import {join, resolve} from 'node:path';
+import {pathToFileURL} from 'node:url';
 
 import {
-  checkTools, clickBoard, launch, loadPuppeteer, motion, openPage, record, setPollInterval, sleep,
-  startClick, startServer,
+  checkPage, clickBoard, motion, openPage, record, setPollInterval, sleep, startClick,
 } from '../tests/web/board.mjs';
+import {engineNames, launchEngine} from '../tests/web/engines.mjs';
 
-const [pageFolder, npmFolder, shuffleCount = '3'] = process.argv.slice(2);
+const [pageFolder, npmFolder, shuffleCount = '3', ...chosen] = process.argv.slice(2);
 if (!npmFolder) {
-  console.error('Usage: node bench/bench_page.mjs PAGE_FOLDER NPM_FOLDER [SHUFFLES]');
+  console.error('Usage: node bench/bench_page.mjs PAGE_FOLDER NPM_FOLDER [SHUFFLES [ENGINE...]]');
   process.exit(2);
 }
-checkTools(pageFolder);
-const puppeteer = loadPuppeteer(resolve(npmFolder));
+checkPage(pageFolder);
 const shuffles = Number(shuffleCount);
+const linuxTick = Number(process.env.IGRA_LINUX_TICK || 1.09);
+const url = pathToFileURL(join(resolve(pageFolder), 'igra.html')).href;
 // Asked seldom, so that the asking weighs little in the figures.
 setPollInterval(200);
 
@@ -34,11 +39,10 @@ const quantile = (values, q) => {
 };
 const f = (value, digits = 2) => value.toFixed(digits);
 
-// CPU seconds used so far by each kind of Chromium process under `root` (the browser itself,
-// its renderers, the GPU process, utilities), from /proc.
-function processCpu(root) {
+// CPU seconds used so far by the process `root` and all its descendants, from /proc.
+function treeCpu(root) {
   const children = new Map();
-  const stats = new Map();
+  const seconds = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) {
       continue;
@@ -48,124 +52,82 @@ function processCpu(root) {
       const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
       const parent = Number(fields[1]);
       children.set(parent, [...(children.get(parent) || []), Number(entry)]);
-      stats.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / 100);
+      seconds.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / 100);
     } catch {
       // the process ended meanwhile
     }
   }
-  const totals = {};
-  const visit = (pid) => {
-    let kind = 'browser';
-    try {
-      const type = /--type=([a-z-]+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'latin1'));
-      kind = type ? type[1] : 'browser';
-    } catch {
-      return;
-    }
-    totals[kind] = (totals[kind] || 0) + (stats.get(pid) || 0);
-    for (const child of children.get(pid) || []) {
-      visit(child);
-    }
-  };
-  visit(root);
-  return totals;
+  const visit = (pid) => (seconds.get(pid) || 0) +
+                         (children.get(pid) || []).reduce((sum, child) => sum + visit(child), 0);
+  return visit(root);
 }
 
-// Renderer CPU (DevTools ProcessTime, ThreadTime) and per-process CPU over `work`, as a share
-// of one core.
-async function cpuDuring(session, browserPid, work) {
-  const metric = async () => {
-    const {metrics} = await session.send('Performance.getMetrics');
-    return Object.fromEntries(metrics.map((m) => [m.name, m.value]));
-  };
-  const before = await metric();
-  const processesBefore = processCpu(browserPid);
+// The engine's CPU over `work`, as a share of one core.
+async function cpuDuring(engine, work) {
+  const before = treeCpu(engine.pid);
   const started = Date.now();
   await work();
   const wall = (Date.now() - started) / 1000;
-  const after = await metric();
-  const processesAfter = processCpu(browserPid);
-  const share = (seconds) => `${f((100 * seconds) / wall, 1)} %`;
-  const kinds = Object.keys(processesAfter)
-                    .map((k) => `${k} ${share(processesAfter[k] - (processesBefore[k] || 0))}`)
-                    .join(', ');
-  return `${f(wall, 1)} s: page main thread ${share(after.ThreadTime - before.ThreadTime)}, ` +
-         `renderer process ${share(after.ProcessTime - before.ProcessTime)}; by process: ${kinds}`;
+  return (100 * (treeCpu(engine.pid) - before)) / wall;
 }
 
-// One shuffle: Start, then the ticks until the board rests. Returns the tick lengths (ms) and
-// the shuffle's length from the first tick to the last.
-async function shuffle(page) {
-  const before = await motion(page, 30000, () => clickBoard(page, ...startClick));
-  const ticks = (await record(page)).ticks.slice(before.ticks.length);
+// One shuffle: Start, then the ticks until the board rests. Returns the tick lengths (ms), the
+// number of ticks and the shuffle's length from the first tick to the last.
+async function shuffle(tab) {
+  const before = await motion(tab, 30000, () => clickBoard(tab, ...startClick));
+  const ticks = (await record(tab)).ticks.slice(before.ticks.length);
   const lengths = ticks.slice(1).map((t, i) => t - ticks[i]);
-  return {lengths, length: ticks[ticks.length - 1] - ticks[0], count: ticks.length};
+  return {lengths, length: ticks[ticks.length - 1] - ticks[0], count: ticks.length - 1};
 }
 
-// A fallback timer's tick in the page: the same timestamps, taken in setTimeout callbacks.
-function hidePostTask() {
-  delete Scheduler.prototype.postTask;
-  const setTimer = window.setTimeout;
-  window.setTimeout = function(callback, delay, ...rest) {
-    return setTimer.call(this, (...args) => {
-      if (window.__igraRecord) {
-        window.__igraRecord.ticks.push(performance.now());
-      }
-      return callback(...args);
-    }, delay, ...rest);
-  };
-}
-
-const server = await startServer(pageFolder);
-const browser = await launch(puppeteer);
-try {
-  console.log(`Chromium ${await browser.version()}, ${cpus().length} ` +
-              `cores; ${shuffles} shuffles for each timer`);
-
-  const loads = [];
-  for (let i = 0; i < 5; ++i) {
-    const {page} = await openPage(browser, server);
-    loads.push((await record(page)).firstPut);
-    await page.close();
-  }
-  console.log(`navigation to the dealt board: median ${f(median(loads), 0)} ms ` +
-              `(${loads.map((t) => f(t, 0)).join(', ')})`);
-
-  for (const [name, before] of [['scheduler.postTask (Chromium, Firefox 142+)', null],
-                                ['setTimeout from a message event (Safari)', hidePostTask]]) {
-    const {page} = await openPage(browser, server, {before});
-    const session = await page.createCDPSession();
-    await session.send('Performance.enable');
+async function benchEngine(name) {
+  // WebKit's drawing in software under Xvfb would hold its page up (see startWebKit).
+  const engine = await launchEngine(name, npmFolder, {compositing: false});
+  try {
+    const loads = [];
+    for (let i = 0; i < 5; ++i) {
+      const {tab, shownAfter} = await openPage(engine, url);
+      loads.push(shownAfter);
+      await tab.close();
+    }
+    const {tab} = await openPage(engine, url);
+    console.log(`\n${engine.version}, igra.html from disk (${cpus().length} cores):`);
+    console.log(`  navigation to the dealt board: median ${f(median(loads), 0)} ms ` +
+                `(${loads.map((t) => f(t, 0)).join(', ')})`);
     const ticks = [];
     const runs = [];
     const cpu = [];
     for (let i = 0; i < shuffles; ++i) {
       let run;
-      cpu.push(await cpuDuring(session, browser.process().pid, async () => {
-        run = await shuffle(page);
+      cpu.push(await cpuDuring(engine, async () => {
+        run = await shuffle(tab);
       }));
       ticks.push(...run.lengths);
       runs.push(run);
       // The guess, so that the next Start starts a new turn.
-      await motion(page, 20000, () => clickBoard(page, 520, 208));
+      await motion(tab, 20000, () => clickBoard(tab, 520, 208));
     }
-    console.log(`\n${name}:`);
     console.log(`  tick: median ${f(median(ticks), 3)} ms, 10 % ${f(quantile(ticks, 0.1), 3)}, ` +
                 `90 % ${f(quantile(ticks, 0.9), 3)}, 99 % ${f(quantile(ticks, 0.99), 3)}, ` +
                 `longest ${f(Math.max(...ticks), 1)} ms`);
-    console.log(`  shuffles: ${runs.map((r) => `${r.count} ticks in ${f(r.length / 1000, 2)} s ` +
-                                        `(${f(r.length / r.count, 3)} ms a tick)`)
-                                  .join('; ')}`);
-    console.log(`  CPU during each shuffle:\n    ${cpu.join('\n    ')}`);
-    if (!before) {
-      await sleep(2000);
-      console.log(`  CPU while idle (2 s after the turn): ${
-          await cpuDuring(session, browser.process().pid, () => sleep(5000))}`);
+    for (const run of runs) {
+      const onLinux = run.count * linuxTick;
+      console.log(`  shuffle: ${run.count} ticks in ${f(run.length / 1000, 2)} s ` +
+                  `(${f(run.length / run.count, 3)} ms a tick), ${f(run.length / onLinux, 2)}x ` +
+                  `the ${f(onLinux / 1000, 2)} s on Linux`);
     }
-    await page.close();
+    console.log(`  CPU of the engine's processes during each shuffle: ` +
+                `${cpu.map((c) => `${f(c, 0)} %`).join(', ')} of one core`);
+    await sleep(2000);
+    console.log(`  CPU while idle (5 s, from 2 s after the turn): ${
+        f(await cpuDuring(engine, () => sleep(5000)), 1)} %`);
+    await tab.close();
+  } finally {
+    await engine.close();
   }
-} finally {
-  await browser.close();
-  await server.close();
 }
 
+for (const name of chosen.length ? chosen : engineNames) {
+  await benchEngine(name);
+}
+console.log(`\n(Linux: ${linuxTick} ms a tick, IGRA_LINUX_TICK)`);

@@ -32,7 +32,7 @@ target_include_directories(classic PUBLIC src)
 target_link_options(classic INTERFACE
     "SHELL:--js-library ${web_side}/Page.js"
     -sASYNCIFY
-    "-sASYNCIFY_IMPORTS=igra_sleep,igra_event_wait,igra_png_decode"
+    "-sASYNCIFY_IMPORTS=igra_sleep_finish,igra_event_wait,igra_png_decode"
     # Room for the unwound stack of a tick inside a click handler inside the loop.
     -sASYNCIFY_STACK_SIZE=16384
     -sALLOW_MEMORY_GROWTH=1

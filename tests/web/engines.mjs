@@ -91,16 +91,18 @@ async function webKitTab(driver, {width, height}) {
   };
 }
 
-// Starts engine `name`; resolves to {name, version, open(options), close()}, where open
+// Starts engine `name`; resolves to {name, version, pid (of the process all the engine's others
+// descend from), open(options), close()}, where open
 // resolves to a new tab with a viewport of `width` x `height` CSS pixels (and, where the engine
 // can, `ratio` device pixels per CSS pixel and a touch screen). `switches` are Chromium's
-// command-line switches.
-export async function launchEngine(name, npmFolder, {switches = []} = {}) {
+// command-line switches; without `compositing` WebKit takes no screenshots (see startWebKit).
+export async function launchEngine(name, npmFolder, {switches = [], compositing = true} = {}) {
   if (name === 'webkit') {
-    const driver = await within(30000, 'starting WebKitWebDriver', startWebKit());
+    const driver = await within(30000, 'starting WebKitWebDriver', startWebKit({compositing}));
     let version = '';
     return {
       name,
+      pid: driver.pid,
       get version() {
         return version;
       },
@@ -123,7 +125,7 @@ export async function launchEngine(name, npmFolder, {switches = []} = {}) {
   const browser = await within(60000, `starting ${name}`, puppeteer.launch(options));
   return {
     name,
-    browser,
+    pid: browser.process().pid,
     version: (await browser.version()).replace('/', ' '),
     open: ({width = 800, height = 501, ratio = 1, touch = false} = {}) =>
         puppeteerTab(browser, {width, height, ratio, touch}),

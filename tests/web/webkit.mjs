@@ -71,8 +71,11 @@ function firstLine(child, ms, what) {
 }
 
 // Starts Xvfb, the bus and WebKitWebDriver; resolves to a driver whose session() opens
-// MiniBrowser. `stop()` ends all three and removes their files.
-export async function startWebKit() {
+// MiniBrowser. `stop()` ends all three and removes their files. Xvfb has no GPU: WebKit's
+// accelerated compositing then draws frames in software on the page's own thread, holding the
+// page up to tens of ms at a time, but screenshots need it; without `compositing` frames cost
+// the page almost nothing, as on a real screen, and screenshots never come.
+export async function startWebKit({compositing = true} = {}) {
   const binary = miniBrowser();
   if (!existsSync(webDriver) || !binary) {
     throw new Error('WebKit is missing (WebKitWebDriver and MiniBrowser): ' +
@@ -107,9 +110,12 @@ export async function startWebKit() {
     const env = {...process.env, DISPLAY: display, DBUS_SESSION_BUS_ADDRESS: address,
                  NO_AT_BRIDGE: '1', GTK_A11Y: 'none', XDG_RUNTIME_DIR: folder,
                  HOME: folder};
+    if (!compositing) {
+      env.WEBKIT_DISABLE_COMPOSITING_MODE = '1';
+    }
     delete env.WAYLAND_DISPLAY;
     const port = await freePort();
-    start(webDriver, [`--port=${port}`, '--host=127.0.0.1'], env);
+    const driverProcess = start(webDriver, [`--port=${port}`, '--host=127.0.0.1'], env);
     const url = `http://127.0.0.1:${port}`;
     // The driver listens within a moment of starting.
     const end = Date.now() + 10000;
@@ -129,6 +135,8 @@ export async function startWebKit() {
     }
     return {
       stop,
+      // The driver's process, whose descendants are the browser's.
+      pid: driverProcess.pid,
       session: () => openSession(url, binary),
     };
   } catch (error) {

@@ -65,9 +65,12 @@ std::int32_t igra_event_take(classic::web::PageEvent* event);
 // resolves the wait (the program is suspended meanwhile). Without a page nothing can arrive:
 // the program is aborted with a message.
 void igra_event_wait();
-// Returns after at least `milliseconds` ms, the program suspended meanwhile (under node the
-// thread blocks instead).
-void igra_sleep(std::uint32_t milliseconds);
+// Starts a wait of at least `milliseconds` ms (a timer, where there is a page), which
+// igra_sleep_finish ends; the program runs on meanwhile.
+void igra_sleep_start(std::uint32_t milliseconds);
+// Returns once the wait started last has passed, the program suspended until then (under node
+// the thread blocks instead).
+void igra_sleep_finish();
 // Decodes the PNG file of `size` bytes at `file` with the browser's decoder, keeping the result
 // for igra_png_take, and writes its width and height to size[0] and size[1]. Returns 1, or 0
 // when it cannot be decoded (or there is no decoder, as under node).

@@ -17,8 +17,6 @@ mergeInto(LibraryManager.library, {
     held: 0,
     // The picture decoded last, as ImageData.
     decoded: null,
-    // Runs a callback after a delay in ms; chosen at first use (see after()).
-    timer: null,
 
     // Whether the program runs in a page (rather than under node).
     hasPage: function() {
@@ -89,45 +87,63 @@ mergeInto(LibraryManager.library, {
       }, {once: true});
     },
 
-    // Calls done after at least `milliseconds` ms. Timers: scheduler.postTask with a delay where
-    // the browser has it (Chromium since 94, Firefox since 142). Elsewhere (Safari) a setTimeout
-    // started from a message event: a timer started from another timer's callback is held to
-    // at least 4 ms once five are nested, one started from a message event is not. Measured
-    // during shuffles, a 1 ms tick lasts: headless Chromium 156, postTask 1.2 ms (median; mean
-    // 1.4), the other timer 1.2 ms (mean 1.3); headless Firefox 153, postTask 1 ms (median, at
-    // its 1 ms clock; mean 2.3, one in ten 5 ms or more), the other timer mean 1.5 ms. Nothing
-    // runs and no CPU is used while waiting; a timer that fires early is started again for the
-    // rest.
-    after: function(milliseconds, done) {
-      if (!IgraPage.timer) {
-        if (typeof scheduler != 'undefined' && scheduler.postTask) {
-          IgraPage.timer = function(delay, callback) {
-            scheduler.postTask(callback, {delay: delay});
-          };
-        } else {
-          var channel = new MessageChannel();
-          var waiting = [];
-          channel.port1.onmessage = function() {
-            var next = waiting.shift();
-            setTimeout(next.callback, next.delay);
-          };
-          IgraPage.timer = function(delay, callback) {
-            waiting.push({delay: delay, callback: callback});
-            channel.port2.postMessage(0);
-          };
-        }
-      }
-      var start = performance.now();
-      var check = function() {
-        var left = milliseconds - (performance.now() - start);
-        if (left > 0) {
-          IgraPage.timer(left, check);
-        } else {
-          done();
-        }
+    // The timers a wait can use, each of which guarantees the wait by itself (no timer runs
+    // before its delay has passed; the page's clock, whole milliseconds in Firefox and WebKit,
+    // could not tell): a setTimeout started from a message event (a timer started from another
+    // timer's callback is held to at least 4 ms once five are nested, one started from a
+    // message event is not), and scheduler.postTask with a delay where the browser has it
+    // (Chromium, Firefox). Which overshoots less differs by browser: measured during shuffles,
+    // a 1 ms wait lasts 1.3 ms with postTask and 1.5 ms with the other in Chromium 156, 2.2 ms
+    // with postTask and 1.5 ms with the other in Firefox 153. So the first waits take them in
+    // turn, and the one whose waits were shorter in all is kept from then on.
+    makeTimers: function() {
+      var channel = new MessageChannel();
+      var waiting = [];
+      channel.port1.onmessage = function() {
+        var next = waiting.shift();
+        setTimeout(next.callback, next.delay);
       };
-      IgraPage.timer(milliseconds, check);
-    }
+      var timers = [{total: 0, count: 0, start: function(delay, callback) {
+        waiting.push({delay: delay, callback: callback});
+        channel.port2.postMessage(0);
+      }}];
+      if (typeof scheduler != 'undefined' && scheduler.postTask) {
+        timers.push({total: 0, count: 0, start: function(delay, callback) {
+          scheduler.postTask(callback, {delay: delay});
+        }});
+      }
+      return timers;
+    },
+    timers: null,
+    // The timer kept, once the trials are over.
+    chosen: null,
+    // How many waits each timer is tried for.
+    trials: 32,
+
+    // Calls done after at least `milliseconds` ms. Nothing runs and no CPU is used meanwhile.
+    after: function(milliseconds, done) {
+      var timers = IgraPage.timers || (IgraPage.timers = IgraPage.makeTimers());
+      if (timers.length == 1) {
+        IgraPage.chosen = timers[0];
+      }
+      if (IgraPage.chosen) {
+        IgraPage.chosen.start(milliseconds, done);
+        return;
+      }
+      var timer = timers[0].count <= timers[1].count ? timers[0] : timers[1];
+      var start = performance.now();
+      timer.start(milliseconds, function() {
+        timer.total += performance.now() - start;
+        timer.count += 1;
+        if (timers[0].count >= IgraPage.trials && timers[1].count >= IgraPage.trials) {
+          IgraPage.chosen = timers[0].total <= timers[1].total ? timers[0] : timers[1];
+        }
+        done();
+      });
+    },
+
+    // The sleep under way: whether its time has passed, and what resumes the program then.
+    sleep: null
   },
 
   igra_page_ratio__deps: ['$IgraPage'],
@@ -234,20 +250,40 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  igra_sleep__deps: ['$IgraPage', '$Asyncify'],
-  igra_sleep: function(milliseconds) {
+  igra_sleep_start__deps: ['$IgraPage'],
+  igra_sleep_start: function(milliseconds) {
+    var sleep = {passed: false, resume: null, end: performance.now() + milliseconds};
+    IgraPage.sleep = sleep;
+    if (IgraPage.hasPage()) {
+      IgraPage.after(milliseconds, function() {
+        sleep.passed = true;
+        if (sleep.resume) {
+          sleep.resume();
+        }
+      });
+    }
+  },
+
+  igra_sleep_finish__deps: ['$IgraPage', '$Asyncify'],
+  igra_sleep_finish: function() {
+    var sleep = IgraPage.sleep;
     if (!IgraPage.hasPage()) {
       // Node: the thread blocks (no input can arrive meanwhile), so the program never
       // suspends and its exit status is main's.
       var cell = new Int32Array(new SharedArrayBuffer(4));
-      var end = performance.now() + milliseconds;
-      for (var left = milliseconds; left > 0; left = end - performance.now()) {
+      for (var left = sleep.end - performance.now(); left > 0; left = sleep.end - performance.now()) {
         Atomics.wait(cell, 0, 0, left);
       }
       return;
     }
+    // Always through handleSleep: when the program resumes, this call is made again to end the
+    // resumption, and by then the time has passed.
     return Asyncify.handleSleep(function(wakeUp) {
-      IgraPage.after(milliseconds, wakeUp);
+      if (sleep.passed) {
+        wakeUp();
+      } else {
+        sleep.resume = wakeUp;
+      }
     });
   },
 
