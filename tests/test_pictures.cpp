@@ -7,16 +7,24 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QProcess>
 #include <QSet>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -219,6 +227,86 @@ QList<QImage> DecodedBytes(QByteArray bytes) {
     return buffer.open(QIODevice::ReadOnly) ? Decoded(&buffer) : QList<QImage>();
 }
 
+// Whether the drawings must equal the committed pictures exactly: on x86-64, where they are
+// drawn and committed. Qt's gradient code rounds semi-transparent gradients a level or two
+// differently on other processors (aarch64's vector code), so there a drawing may differ from
+// a committed picture by at most kDrawingLevels per channel in at most one pixel in
+// kDrawingShare, and never in the key colour. The game embeds the committed files, so every
+// build shows the same pixels; an actual change of a drawing still shows everywhere.
+bool ExactDrawing(const QString& architecture = QSysInfo::buildCpuArchitecture()) {
+    return architecture == QLatin1String("x86_64");
+}
+constexpr int kDrawingLevels = 2;
+constexpr int kDrawingShare = 100;
+
+// Empty when `drawn` matches the committed picture `file` as above; otherwise what differs.
+QString DrawingDifference(const QImage& drawn, const QImage& file, bool exact = ExactDrawing()) {
+    const QImage a = drawn.convertToFormat(QImage::Format_ARGB32);
+    const QImage b = file.convertToFormat(QImage::Format_ARGB32);
+    if (a.size() != b.size()) {
+        return QString("sizes differ: %1x%2 drawn, %3x%4 committed")
+            .arg(a.width())
+            .arg(a.height())
+            .arg(b.width())
+            .arg(b.height());
+    }
+    int differing = 0;
+    int levels = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            if (p == q) {
+                continue;
+            }
+            if (!exact && (p == kMagenta || q == kMagenta)) {
+                return QString("the key colour differs at %1,%2").arg(x).arg(y);
+            }
+            ++differing;
+            levels = std::max({levels, Distance(p, q), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    const bool close = differing == 0 ||
+                       (!exact && levels <= kDrawingLevels &&
+                        qsizetype(differing) * kDrawingShare <= qsizetype(a.width()) * a.height());
+    return close ? QString()
+                 : QString("%1 pixels differ, by up to %2 levels").arg(differing).arg(levels);
+}
+
+// A 20 x 10 picture of a grey ground with the key colour in its first row.
+QImage ComparisonGround() {
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(qRgb(120, 130, 140));
+    for (int x = 0; x < 20; ++x) {
+        image.setPixel(x, 0, kMagenta);
+    }
+    return image;
+}
+
+// Runs `program` with `argument` and returns its exit status, or -1 when it could not be
+// started, ended by a signal or ran longer than `limit` (then it is killed). posix_spawn
+// rather than QProcess: Qt 6.4 starts children with clone(CLONE_PIDFD), which qemu's user
+// mode (7.2, Debian 12) rejects, and this test also runs on arm64 under qemu.
+int Run(const char* program, const QString& argument, std::chrono::seconds limit) {
+    const QByteArray arg = argument.toLocal8Bit();
+    char* argv[] = {const_cast<char*>(program), const_cast<char*>(arg.constData()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program, nullptr, nullptr, argv, environ) != 0) {
+        return -1;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 class TestPictures : public QObject {
@@ -249,6 +337,8 @@ private slots:
     void iconFileOddSizes();
     void windowsFormatsRejectBadInput();
     void toolRewritesTheSameFiles();
+    void drawingComparison_data();
+    void drawingComparison();
 };
 
 void TestPictures::coin() {
@@ -740,14 +830,16 @@ void TestPictures::filesMatchDrawing() {
     QFETCH(QString, name);
     QFETCH(QImage, drawn);
     QFETCH(bool, embedded);
-    const QImage expected = drawn.convertToFormat(QImage::Format_ARGB32);
     const QImage file = FromAssets(qPrintable(name));
     QVERIFY(!file.isNull());
-    QCOMPARE(file.convertToFormat(QImage::Format_ARGB32), expected);
+    const QString difference = DrawingDifference(drawn, file);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    // What the game shows is the committed file itself, on every processor.
     const QImage resource = Embedded(qPrintable(name));
     QCOMPARE(resource.isNull(), !embedded);
     if (embedded) {
-        QCOMPARE(resource.convertToFormat(QImage::Format_ARGB32), expected);
+        QCOMPARE(resource.convertToFormat(QImage::Format_ARGB32),
+                 file.convertToFormat(QImage::Format_ARGB32));
     }
 }
 
@@ -771,7 +863,13 @@ void TestPictures::bmpFiles() {
     QFETCH(int, scale);
     const QString path = QDir(ASSETS_DIR).filePath(name);
     const QByteArray file = ReadAll(path);
-    QCOMPARE(file, pictures::BmpFile(drawn));
+    const QByteArray made = pictures::BmpFile(drawn);
+    if (ExactDrawing()) {
+        QCOMPARE(file, made);
+    } else {
+        QCOMPARE(file.size(), made.size());
+        QCOMPARE(file.left(54), made.left(54));
+    }
 
     // 24 bits, uncompressed, bottom-up (positive height), the pixels right after the two
     // headers with no colour table, rows padded to 4 bytes, 96 dots per inch per scale.
@@ -789,9 +887,9 @@ void TestPictures::bmpFiles() {
     QCOMPARE(Le(file, 38, 4), scale == 1 ? 3780u : 7559u);
     QCOMPARE(Le(file, 46, 4), 0u);
 
-    // Qt's BMP reader sees exactly the drawing: the hat's key colour stays exact magenta.
-    QCOMPARE(QImage(path).convertToFormat(QImage::Format_ARGB32),
-             drawn.convertToFormat(QImage::Format_ARGB32));
+    // Qt's BMP reader sees the drawing: the hat's key colour stays exact magenta.
+    const QString difference = DrawingDifference(drawn, QImage(path));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
 void TestPictures::programIcon_data() {
@@ -937,11 +1035,7 @@ void TestPictures::toolRewritesTheSameFiles() {
     QTemporaryDir second;
     QVERIFY(first.isValid() && second.isValid());
     for (const QTemporaryDir* dir : {&first, &second}) {
-        QProcess tool;
-        tool.start(DRAWPICTURES, {dir->path()});
-        QVERIFY(tool.waitForFinished(60000));
-        QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(tool.exitCode(), 0);
+        QCOMPARE(Run(DRAWPICTURES, dir->path(), std::chrono::seconds(150)), 0);
     }
     const QStringList kinds = {"*.png", "*.bmp", "*.ico"};
     const QStringList names = QDir(ASSETS_DIR).entryList(kinds, QDir::Files);
@@ -953,9 +1047,52 @@ void TestPictures::toolRewritesTheSameFiles() {
         QCOMPARE(ReadAll(second.filePath(name)), bytes);
         // Every picture in the file, as in the committed one (PNG bytes may vary with zlib).
         const QList<QImage> images = DecodedFile(first.filePath(name));
+        const QList<QImage> committed = DecodedFile(QDir(ASSETS_DIR).filePath(name));
         QVERIFY(!images.isEmpty() && !images.contains(QImage()));
-        QCOMPARE(images, DecodedFile(QDir(ASSETS_DIR).filePath(name)));
+        QCOMPARE(images.size(), committed.size());
+        for (qsizetype i = 0; i < images.size(); ++i) {
+            const QString difference = DrawingDifference(images[i], committed[i]);
+            QVERIFY2(difference.isEmpty(), qPrintable(name + ": " + difference));
+        }
     }
+}
+
+void TestPictures::drawingComparison_data() {
+    QTest::addColumn<QImage>("changed");
+    QTest::addColumn<bool>("closeElsewhere");
+    QTest::addColumn<bool>("closeOnX86");
+    const QImage base = ComparisonGround();
+    const auto with = [&base](std::initializer_list<std::pair<QPoint, QRgb>> pixels) {
+        QImage image = base.copy();
+        for (const auto& [at, colour] : pixels) {
+            image.setPixel(at, colour);
+        }
+        return image;
+    };
+    QTest::newRow("the same") << base << true << true;
+    QTest::newRow("two levels in two pixels")
+        << with({{{3, 4}, qRgb(122, 130, 140)}, {{5, 5}, qRgb(120, 128, 141)}}) << true << false;
+    QTest::newRow("three levels") << with({{{3, 4}, qRgb(123, 130, 140)}}) << false << false;
+    QTest::newRow("two levels of alpha")
+        << with({{{3, 4}, qRgba(120, 130, 140, 253)}}) << true << false;
+    QTest::newRow("the key colour by one level")
+        << with({{{3, 0}, qRgb(254, 0, 255)}}) << false << false;
+    QTest::newRow("the key colour over the ground") << with({{{3, 4}, kMagenta}}) << false << false;
+    QTest::newRow("one level in three pixels of 200") << with({{{1, 1}, qRgb(121, 130, 140)},
+                                                               {{2, 2}, qRgb(121, 130, 140)},
+                                                               {{3, 3}, qRgb(121, 130, 140)}})
+                                                      << false << false;
+    QTest::newRow("another size") << base.copy(0, 0, 20, 9) << false << false;
+}
+
+void TestPictures::drawingComparison() {
+    QFETCH(QImage, changed);
+    QFETCH(bool, closeElsewhere);
+    QFETCH(bool, closeOnX86);
+    const QImage base = ComparisonGround();
+    QVERIFY(ExactDrawing("x86_64") && !ExactDrawing("arm64"));
+    QCOMPARE(DrawingDifference(changed, base, false).isEmpty(), closeElsewhere);
+    QCOMPARE(DrawingDifference(changed, base, true).isEmpty(), closeOnX86);
 }
 
 QTEST_MAIN(TestPictures)

@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # The Debian package: built by scripts/package, clean for lintian, holding every installed file
 # and declaring its dependencies. Prints the package's size and installed size.
-# Usage: package.sh SOURCE_FOLDER PACKAGE_BUILD_FOLDER APPLICATION_ID
+# Usage: package.sh SOURCE_FOLDER PACKAGE_BUILD_FOLDER APPLICATION_ID [--arm64]
+#        (--arm64: the arm64 package, as scripts/package --arm64 builds it)
 set -euo pipefail
 source_dir=$1
 build=$2
 id=$3
+option=(${4:+"$4"})
+architecture=$(dpkg --print-architecture)
+[[ ${4:-} == --arm64 ]] && architecture=arm64
 
 command -v lintian >/dev/null || { echo "lintian is missing (scripts/install-deps --test)"; exit 1; }
 
-deb=$("$source_dir/scripts/package" "$build" 2>"$build.log") || {
+deb=$("$source_dir/scripts/package" "${option[@]}" "$build" 2>"$build.log") || {
     tail -n 30 "$build.log"
     echo "FAIL: scripts/package failed (log: $build.log)"
     exit 1
@@ -42,8 +46,10 @@ done
 # The version, and with it the file name, says which Debian release the package is built for.
 version=$(dpkg-deb -f "$deb" Version)
 echo "Version: $version"
-[[ $(basename "$deb") == "igra_${version}_$(dpkg --print-architecture).deb" ]] ||
-    fail "the file name $(basename "$deb") does not carry the version $version"
+[[ $(basename "$deb") == "igra_${version}_$architecture.deb" ]] ||
+    fail "the file name $(basename "$deb") does not carry the version $version and $architecture"
+[[ $(dpkg-deb -f "$deb" Architecture) == "$architecture" ]] ||
+    fail "the package is labelled $(dpkg-deb -f "$deb" Architecture), not $architecture"
 release=$(. /etc/os-release && [[ ${ID:-} == debian ]] && echo "${VERSION_ID:-}") || true
 if [[ -n "$release" && "$version" != *"+deb$release" ]]; then
     fail "the version $version does not name Debian $release"

@@ -2,10 +2,11 @@
 # The Debian package is reproducible: a second build from a fresh copy of the same sources, in
 # another folder under another name and later, gives the same bytes as the package that
 # package.sh built. On a difference it shows what differs (diffoscope when installed).
-# Usage: package_reproducible.sh SOURCE_FOLDER PACKAGE_BUILD_FOLDER
+# Usage: package_reproducible.sh SOURCE_FOLDER PACKAGE_BUILD_FOLDER [--arm64]
 set -euo pipefail
 source_dir=$(realpath "$1")
 build=$2
+option=(${3:+"$3"})
 
 debs=("$build"/igra_*.deb)
 [[ -f "${debs[0]}" ]] || { echo "no package in $build: the test package_build makes it"; exit 1; }
@@ -26,7 +27,7 @@ fi
 
 # At least one second after the first package was written.
 while [[ $(date +%s) -le $(stat -c %Y "$first") ]]; do sleep 0.2; done
-second=$("$sources/scripts/package" "$again/second-build" 2>"$again/build.log") || {
+second=$("$sources/scripts/package" "${option[@]}" "$again/second-build" 2>"$again/build.log") || {
     tail -n 30 "$again/build.log"
     echo "FAIL: the second build failed (log: $again/build.log)"
     exit 1

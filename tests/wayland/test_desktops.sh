@@ -20,8 +20,15 @@ cleanup() {
     kill_game
     # Whatever the game may have started (a bus daemon) goes too: it has the game's HOME.
     grep -lsF "HOME=$work/home" /proc/[0-9]*/environ | cut -d/ -f3 | xargs -r kill 2>/dev/null
-    # The compositors (mutter itself, not only the bus session around it), which take their
-    # Xwayland servers and display sockets with them.
+    # The compositors and every process they started: mutter itself and the session bus's
+    # daemon (killing dbus-run-session does not end them), the Xwayland servers (which take
+    # their display sockets with them).
+    local all=()
+    for pid in "${PIDS[@]}"; do
+        all+=("$pid")
+        mapfile -t -O "${#all[@]}" all < <(descendants "$pid")
+    done
+    PIDS=("${all[@]}")
     for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     gone() { for pid in "${PIDS[@]}"; do kill -0 "$pid" 2>/dev/null && return 1; done; return 0; }
     wait_for 5 gone || for pid in "${PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
@@ -40,6 +47,15 @@ cleanup() {
     [[ -n ${IGRA_KEEP:-} ]] && echo "kept $work" || rm -rf "$work"
 }
 trap cleanup EXIT
+
+# descendants PID: the processes PID started, and theirs, all the way down.
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        descendants "$child"
+    done
+}
 
 # new_runtime NAME [USER]: a fresh private runtime folder, owned by USER when given.
 new_runtime() {
