@@ -84,16 +84,8 @@ async function benchEngine(name) {
   // WebKit's drawing in software under Xvfb would hold its page up (see startWebKit).
   const engine = await launchEngine(name, npmFolder, {compositing: false});
   try {
-    const loads = [];
-    for (let i = 0; i < 5; ++i) {
-      const {tab, shownAfter} = await openPage(engine, url);
-      loads.push(shownAfter);
-      await tab.close();
-    }
     const {tab} = await openPage(engine, url);
     console.log(`\n${engine.version}, igra.html from disk (${cpus().length} cores):`);
-    console.log(`  navigation to the dealt board: median ${f(median(loads), 0)} ms ` +
-                `(${loads.map((t) => f(t, 0)).join(', ')})`);
     const ticks = [];
     const runs = [];
     const cpu = [];
@@ -122,6 +114,15 @@ async function benchEngine(name) {
     console.log(`  CPU while idle (5 s, from 2 s after the turn): ${
         f(await cpuDuring(engine, () => sleep(5000)), 1)} %`);
     await tab.close();
+    // Opened last: closed windows may leave work behind that would weigh on the shuffles.
+    const loads = [];
+    for (let i = 0; i < 5; ++i) {
+      const opened = await openPage(engine, url);
+      loads.push(opened.shownAfter);
+      await opened.tab.close();
+    }
+    console.log(`  navigation to the dealt board: median ${f(median(loads), 0)} ms ` +
+                `(${loads.map((t) => f(t, 0)).join(', ')})`);
   } finally {
     await engine.close();
   }
