@@ -126,37 +126,55 @@ echo "--- the dealt board"
 board_is dealt 1 1 "${home[@]}"
 
 echo "--- a whole turn by real clicks"
-click 324 322
-expected 1 0 "${lowered[@]}" 0 "$work/rest-expected.ppm"
-# The board rests lowered between swaps for ~50 ms only: resting for over a second is the end.
-rested=0
-for attempt in $(seq 120); do
-    shot "$work/now.ppm"
-    if same "$work/now.ppm" "$work/rest-expected.ppm"; then
-        rested=$((rested + 1))
-        ((rested >= 4)) && break
-    else
-        rested=0
-    fi
-    sleep 0.25
+# One turn: Start, the shuffle to its rest, then a click on the right hat while the crowns are
+# watched; prints the order in which the hats rose, a hat's number each, the hats seen rising
+# between the same two looks grouped in brackets.
+turn() {
+    click 324 322
+    expected 1 0 "${lowered[@]}" 0 "$work/rest-expected.ppm"
+    # The board rests lowered between swaps for ~50 ms only: resting for over a second is the end.
+    local rested=0 attempt
+    for attempt in $(seq 120); do
+        shot "$work/now.ppm"
+        if same "$work/now.ppm" "$work/rest-expected.ppm"; then
+            rested=$((rested + 1))
+            ((rested >= 4)) && break
+        else
+            rested=0
+        fi
+        sleep 0.25
+    done
+    ((rested >= 4)) || fail "the shuffle did not come to rest within 30 s"
+    # The right hat is clicked: the hats rise right, middle, left. A point in each lowered hat's
+    # crown shows the hat's colour until that hat is lifted; the points are watched from before
+    # the click to the end of the reveal.
+    local points=() i
+    for i in 0 1 2; do
+        points+=($((client_x + hat_left[i] + 87)) $((client_y + lowered[i] + 20)))
+    done
+    probe watch 4000 5 "${points[@]}" >"$work/watch.txt" &
+    local watcher=$!
+    sleep 1
+    click $((433 + 87)) $((161 + 47))
+    wait "$watcher" || fail "the probe could not watch the screen"
+    local watch first
+    watch=$(tr -d '\r' <"$work/watch.txt")
+    first=$(head -n 1 <<<"$watch")
+    awk -v first="$first" 'BEGIN { split(first, f, " ") }
+        { risen = ""
+          for (i = 2; i <= 4; i++) if (!(i in gone) && $i != f[i]) { gone[i] = 1; risen = risen (i - 1) }
+          printf "%s", (length(risen) > 1 ? "(" risen ")" : risen) }' <<<"$watch"
+}
+# On a loaded machine Wine may look at the screen too seldom to tell the hats apart as they
+# rise: such a turn shows nothing wrong, and another is played (three at most). A wrong order
+# fails at once.
+for attempt in 1 2 3; do
+    turn >"$work/order.txt"
+    order=$(<"$work/order.txt")
+    [[ $order == *"("* ]] || break
+    echo "hats seen rising together ($order): once more"
+    sleep 2
 done
-((rested >= 4)) || fail "the shuffle did not come to rest within 30 s"
-# The right hat is clicked: the hats rise right, middle, left. A point in each lowered hat's
-# crown shows the hat's colour until that hat is lifted; the points are watched from before the
-# click to the end of the reveal.
-points=()
-for i in 0 1 2; do
-    points+=($((client_x + hat_left[i] + 87)) $((client_y + lowered[i] + 20)))
-done
-probe watch 4000 5 "${points[@]}" >"$work/watch.txt" &
-watcher=$!
-sleep 1
-click $((433 + 87)) $((161 + 47))
-wait "$watcher" || fail "the probe could not watch the screen"
-watch=$(tr -d '\r' <"$work/watch.txt")
-first=$(head -n 1 <<<"$watch")
-order=$(awk -v first="$first" 'BEGIN { split(first, f, " ") }
-    { for (i = 2; i <= 4; i++) if (!(i in gone) && $i != f[i]) { gone[i] = 1; printf "%d", i - 1 } }' <<<"$watch")
 [[ $order == 321 ]] || fail "hats lifted in the order '$order', not 3, 2, 1"
 sleep 1
 board_is revealed 1 1 "${lifted[@]}"
