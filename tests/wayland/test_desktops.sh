@@ -320,7 +320,17 @@ case_weston() {
     check "  (before: $before, after: $cx $cy)" [ "$before" = "$cx $cy" ]
     convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-client.png"
     check_dealt "$work/weston-client.png"
-    xdotool mousemove $((cx + 324)) $((cy + 322)) click 1
+    # Weston nested in Xvfb now and then passes a click on to nobody (on a loaded machine): the
+    # game's protocol log tells whether it had the press and release; if not, Start is clicked
+    # again (three times at most).
+    local buttons
+    buttons=$(grep -c 'wl_pointer[@#][0-9]*\.button' "$log")
+    start_had() { (($(grep -c 'wl_pointer[@#][0-9]*\.button' "$log") >= buttons + 2)); }
+    for _ in 1 2 3; do
+        xdotool mousemove $((cx + 324)) $((cy + 322)) click 1
+        wait_for 3 start_had && break
+        echo "weston passed the click on Start to nobody: once more"
+    done
     sleep 1
     check "still running after Start" game_alive
     check "the hats move" moving
