@@ -119,6 +119,11 @@ start_mutter() {
         return 1
     fi
     MUTTER_AUTH=$(compgen -G "$MUTTER_RUNTIME/.mutter-Xwaylandauth.*" | head -n 1)
+    # Its X display is there before mutter manages X windows on it.
+    if ! DISPLAY=$MUTTER_X XAUTHORITY=$MUTTER_AUTH wm_manages 20; then
+        fail "mutter did not manage a probe window on its Xwayland ($MUTTER_X) within 20 s"
+        return 1
+    fi
 }
 
 case_mutter() {
@@ -357,11 +362,9 @@ case_nobus() {
     local home=$work/home runtime
     mkdir "$home"
     runtime=$(new_runtime nobus)
-    DISPLAY=$XVFB_DISPLAY openbox >/dev/null 2>&1 &
-    WM_PID=$!
-    PIDS+=("$WM_PID")
     export DISPLAY=$XVFB_DISPLAY
-    wait_for 10 wm_answers || { fail "the window manager (openbox) did not answer within 10 s"; return; }
+    start_openbox || { [[ -n ${WM_PID:-} ]] && PIDS+=("$WM_PID"); return; }
+    PIDS+=("$WM_PID")
     local sanitizers
     mapfile -t sanitizers < <(sanitizer_env)
     env -i PATH="$PATH" HOME="$home" LANG=C.UTF-8 DISPLAY="$XVFB_DISPLAY" XDG_RUNTIME_DIR="$runtime" \

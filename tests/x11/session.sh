@@ -64,6 +64,42 @@ wm_answers() {
     kill -0 "$WM_PID" 2>/dev/null && timeout 2 wmctrl -m >/dev/null 2>&1
 }
 
+# probe_managed: whether the probe window (see wm_manages) is in the window manager's client list.
+probe_managed() { timeout 2 wmctrl -lx 2>/dev/null | grep -q ' igra-wm-probe\.'; }
+
+# wm_manages SECONDS: waits until the window manager on DISPLAY manages new windows, then returns
+# with the screen as it was. A window manager answers (wm_answers) before it handles map requests:
+# a window mapped in that gap can stay unmapped until some other event reaches the window manager,
+# which in a test never comes. So a probe window (xmessage) is opened and must be taken into
+# _NET_CLIENT_LIST, the proof that the window manager handled its map request; the probe is then
+# closed and waited out of the list. Fails (status 1) after SECONDS.
+wm_manages() {
+    local seconds=$1 probe status=0
+    xmessage -name igra-wm-probe -geometry +0+0 probe >/dev/null 2>&1 &
+    probe=$!
+    wait_for "$seconds" probe_managed || status=1
+    kill "$probe" 2>/dev/null
+    wait "$probe" 2>/dev/null
+    ((status == 0)) && wait_for "$seconds" eval '! probe_managed' || status=1
+    return "$status"
+}
+
+# start_openbox: starts openbox on DISPLAY (sets WM_PID) and waits until it manages windows: first
+# until it has run its start-up command (what it does once it has finished starting), then until it
+# has taken in a probe window (wm_manages). Fails (status 1) with a sentence after 10 s each.
+start_openbox() {
+    local started
+    started=$(mktemp -u)
+    openbox --startup "touch $started" >/dev/null 2>&1 &
+    WM_PID=$!
+    if ! wait_for 10 test -e "$started"; then
+        fail "the window manager (openbox) did not finish starting within 10 s"
+        return 1
+    fi
+    rm -f "$started"
+    wm_manages 10 || { fail "the window manager (openbox) did not manage a probe window within 10 s"; return 1; }
+}
+
 # require_wm: ends the test at once when the window manager is gone.
 require_wm() {
     wm_answers || die "the window manager (openbox) is gone or does not answer"
@@ -74,9 +110,7 @@ start_display() {
     start_xvfb -nolisten tcp || die "no X server to test on"
     export DISPLAY=$XVFB_DISPLAY
     timeout 5 xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
-    openbox >/dev/null 2>&1 &
-    WM_PID=$!
-    wait_for 10 wm_answers || die "the window manager (openbox) did not answer within 10 s"
+    start_openbox || die "no window manager to test with"
 }
 
 stop_display() {

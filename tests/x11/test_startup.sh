@@ -26,9 +26,7 @@ trap cleanup EXIT
 # game's window the way a player does.
 start_xvfb -nolisten tcp -nolisten unix || die "no X server to test on"
 abstract=$XVFB_DISPLAY
-DISPLAY=$abstract openbox >/dev/null 2>&1 &
-WM_PID=$!
-DISPLAY=$abstract wait_for 10 wm_answers || die "the window manager (openbox) did not answer within 10 s"
+DISPLAY=$abstract start_openbox || die "no window manager to test with"
 check "the abstract-only server $abstract has no socket file" [ ! -e "/tmp/.X11-unix/X${abstract#:}" ]
 
 # An X server that refuses every client without its cookie.
