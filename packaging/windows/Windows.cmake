@@ -27,8 +27,15 @@ target_link_libraries(game PUBLIC classic)
 enable_language(RC)
 file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE IGRA_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
 string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" IGRA_PUBLISHER "${IGRA_COPYRIGHT}")
-set(IGRA_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
-set(IGRA_RC_VERSION_TEXT "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+# The version as three numbers (1.0 is 1.0.0), which the installer uses too, and as Windows'
+# four.
+set(IGRA_VERSION_PATCH 0)
+if(NOT PROJECT_VERSION_PATCH STREQUAL "")
+    set(IGRA_VERSION_PATCH ${PROJECT_VERSION_PATCH})
+endif()
+set(IGRA_VERSION3 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${IGRA_VERSION_PATCH})
+set(IGRA_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${IGRA_VERSION_PATCH},0")
+set(IGRA_RC_VERSION_TEXT "${IGRA_VERSION3}.0")
 set(IGRA_ASSETS_DIR ${PROJECT_SOURCE_DIR}/assets)
 set(IGRA_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/igra.manifest)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.rc.in generated/igra.rc @ONLY)
@@ -52,7 +59,7 @@ target_link_options(igra PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
 
 # The installer, igra-1.0-x64.msi: per user, igra.exe and a Start menu entry. The product code is
 # new for each version and the same for every build of one version.
-set(IGRA_MSI_VERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0)
+set(IGRA_MSI_VERSION ${IGRA_VERSION3})
 string(UUID IGRA_PRODUCT_CODE NAMESPACE 23876440-E601-4D26-BE83-1186FDCA01B7
        NAME "Igra ${IGRA_MSI_VERSION}" TYPE SHA1 UPPER)
 set(IGRA_PRODUCT_CODE "{${IGRA_PRODUCT_CODE}}")

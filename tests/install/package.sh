@@ -13,9 +13,11 @@ architecture=$(dpkg --print-architecture)
 
 command -v lintian >/dev/null || { echo "lintian is missing (scripts/install-deps --test)"; exit 1; }
 
-deb=$("$source_dir/scripts/package" "${option[@]}" "$build" 2>"$build.log") || {
-    tail -n 30 "$build.log"
-    echo "FAIL: scripts/package failed (log: $build.log)"
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+deb=$("$source_dir/scripts/package" "${option[@]}" "$build" 2>"$log") || {
+    tail -n 30 "$log"
+    echo "FAIL: scripts/package failed"
     exit 1
 }
 echo "package: $deb"

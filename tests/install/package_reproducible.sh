@@ -17,12 +17,10 @@ again=$(realpath -m "$build-again")
 rm -rf "$again"
 sources=$again/sources
 mkdir -p "$sources"
-# Both builds take their time stamps from the last commit, which the copy does not have (with no
-# git, both take the changelog's).
-if git -C "$source_dir" rev-parse --git-dir >/dev/null 2>&1; then
-    SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$source_dir" log -1 --format=%ct)}
-    export SOURCE_DATE_EPOCH
-fi
+# Both builds take their time stamps from the sources' (the last commit's), which the copy
+# cannot tell by itself when it was made from a clone.
+SOURCE_DATE_EPOCH=$("$source_dir/scripts/source-date-epoch")
+export SOURCE_DATE_EPOCH
 "$source_dir/scripts/tree-files" | tar -C "$source_dir" --null -T - -cf - | tar -C "$sources" -xmf -
 
 # At least one second after the first package was written.
