@@ -43,7 +43,7 @@ for file; do
         rm -rf "${scratch:?}"/*
         ;;
     *.exe)
-        wrestool -x --raw -t 16 "$file" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n' >"$scratch/version.txt"
+        wrestool -x --raw -t 16 "$file" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n' | grep -v '^$' >"$scratch/version.txt"
         for field in FileVersion ProductVersion; do
             seen=$(grep -A1 -x "$field" "$scratch/version.txt" | tail -n 1)
             [[ $seen == "$three.0" ]] && seen=$version
