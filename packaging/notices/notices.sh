@@ -79,9 +79,9 @@ rule=$(printf '=%.0s' {1..78})
 cat <<EOF
 Third-party notices for $title
 
-Besides Igra's own code (MIT licence, in Igra's LICENSE file), $title holds the third-party
-code below, as the map written by its linker lists it, with the notices that its licences ask
-for.
+Besides Igra's own code (MIT licence, in Igra's LICENSE file), it holds the
+third-party code below, as the map written by its linker lists it, with the
+notices that its licences ask for.
 EOF
 for component in $components; do
     printf '\n%s\n\n' "$rule"
