@@ -84,18 +84,14 @@ target_link_options(igra PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMODULARIZE=1
 # THIRD-PARTY-NOTICES.txt. Emscripten's JavaScript runtime, which emcc writes around the
 # program, is outside the map: every page holds it.
 target_link_options(igra PRIVATE -Wl,--print-map)
-set_target_properties(igra PROPERTIES CXX_LINKER_LAUNCHER
-    "${CMAKE_CXX_LINKER_LAUNCHER};${CMAKE_CURRENT_LIST_DIR}/link-map.sh;${IGRA_PROGRAM_DIR}/igra.map")
-set(IGRA_NOTICES_DIR ${PROJECT_SOURCE_DIR}/packaging/notices)
+set(map_launcher ${CMAKE_CXX_LINKER_LAUNCHER} ${CMAKE_CURRENT_LIST_DIR}/link-map.sh
+    ${IGRA_PROGRAM_DIR}/igra.map)
+set_target_properties(igra PROPERTIES CXX_LINKER_LAUNCHER "${map_launcher}")
 set(IGRA_NOTICES ${IGRA_PAGE_DIR}/THIRD-PARTY-NOTICES.txt)
 set(IGRA_NOTICES_TITLE "the page (igra.html, index.html)")
-file(GLOB notice_texts CONFIGURE_DEPENDS ${IGRA_NOTICES_DIR}/*.txt)
-add_custom_command(OUTPUT ${IGRA_NOTICES}
-    COMMAND ${IGRA_NOTICES_DIR}/notices.sh ${IGRA_PROGRAM_DIR}/igra.map ${IGRA_NOTICES_DIR}
-            ${IGRA_NOTICES_TITLE} emscripten > ${IGRA_NOTICES}
-    DEPENDS igra ${IGRA_NOTICES_DIR}/notices.sh ${IGRA_NOTICES_DIR}/components ${notice_texts}
-    COMMENT "Writing the page's third-party notices from the program's link map"
-    VERBATIM)
+include(${PROJECT_SOURCE_DIR}/packaging/notices/Notices.cmake)
+igra_write_notices(${IGRA_NOTICES} ${IGRA_PROGRAM_DIR}/igra.map igra ${IGRA_NOTICES_TITLE}
+    emscripten)
 
 find_program(IGRA_NODE NAMES node nodejs REQUIRED)
 set(page_sources

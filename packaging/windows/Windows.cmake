@@ -49,21 +49,15 @@ target_sources(game INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
 # resource NOTICES: a resource adds no code, so its own map (igra.map, which the tests read)
 # lists the same.
 set(IGRA_NOTICES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
-set(IGRA_NOTICES_DIR ${PROJECT_SOURCE_DIR}/packaging/notices)
-file(GLOB notice_texts CONFIGURE_DEPENDS ${IGRA_NOTICES_DIR}/*.txt)
 foreach(program IN ITEMS igra_unnoticed igra)
     add_executable(${program} WIN32 src/main.cpp)
     target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
     target_link_libraries(${program} PRIVATE game)
     target_link_options(${program} PRIVATE -Wl,-Map=${program}.map)
 endforeach()
-add_custom_command(OUTPUT ${IGRA_NOTICES}
-    COMMAND ${IGRA_NOTICES_DIR}/notices.sh igra_unnoticed.map ${IGRA_NOTICES_DIR} igra.exe
-            > ${IGRA_NOTICES}
-    DEPENDS igra_unnoticed ${IGRA_NOTICES_DIR}/notices.sh ${IGRA_NOTICES_DIR}/components
-            ${notice_texts}
-    COMMENT "Writing the third-party notices of igra.exe from its link map"
-    VERBATIM)
+include(${PROJECT_SOURCE_DIR}/packaging/notices/Notices.cmake)
+igra_write_notices(${IGRA_NOTICES} ${CMAKE_CURRENT_BINARY_DIR}/igra_unnoticed.map igra_unnoticed
+    igra.exe)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/notices.rc.in generated/notices.rc @ONLY)
 target_sources(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/notices.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/notices.rc PROPERTIES
