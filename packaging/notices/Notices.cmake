@@ -1,7 +1,7 @@
 # The build step that writes a shipped file's third-party notices from its link map
 # (notices.sh), for the Windows and the browser builds.
 
-# Contract: adds a custom command writing OUTPUT, the notices of TITLE, from MAP, the map that
+# Adds a custom command writing OUTPUT, the notices of TITLE, from MAP, the map that
 # linking TARGET writes; extra arguments name components the file holds outside the link.
 function(igra_write_notices output map target title)
     set(folder ${PROJECT_SOURCE_DIR}/packaging/notices)
