@@ -116,7 +116,8 @@ for text in "DisplayName" "DisplayVersion" "1.0.0" "The Igra developers" "https:
     grep -qF "$text" "$scratch/uninstall.txt" || fail "the Installed apps entry lacks $text"
 done
 # Windows shows the entry's icon from the product's icon property (Wine's entry has no icon).
-msiinfo export "$msi" Property | grep -q '^ARPPRODUCTICON' || fail "the installer names no icon for its entry"
+# (grep reads a substitution: a pipe into grep -q would end msiinfo early, which pipefail counts.)
+grep -q '^ARPPRODUCTICON' <(msiinfo export "$msi" Property) || fail "the installer names no icon for its entry"
 probe open-shortcut "$(winepath -w "$shortcut")" || fail "the Start menu entry could not be opened"
 probe wait-class IgraForm 30 || fail "the Start menu entry did not start the game"
 probe key close >/dev/null
