@@ -79,6 +79,19 @@ set_target_properties(igra PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${IGRA
 # which the page's loader calls with the program's bytes: nothing runs before it is called.
 target_link_options(igra PRIVATE -sENVIRONMENT=web -sFILESYSTEM=0 -sMODULARIZE=1
     -sEXPORT_NAME=Igra)
+# The linker's map (program/igra.map) says which third-party code the program takes; the
+# notices of that code (packaging/notices) go into the page and beside it, as
+# THIRD-PARTY-NOTICES.txt. Emscripten's JavaScript runtime, which emcc writes around the
+# program, is outside the map: every page holds it.
+target_link_options(igra PRIVATE -Wl,--print-map)
+set(map_launcher ${CMAKE_CXX_LINKER_LAUNCHER} ${CMAKE_CURRENT_LIST_DIR}/link-map.sh
+    ${IGRA_PROGRAM_DIR}/igra.map)
+set_target_properties(igra PROPERTIES CXX_LINKER_LAUNCHER "${map_launcher}")
+set(IGRA_NOTICES ${IGRA_PAGE_DIR}/THIRD-PARTY-NOTICES.txt)
+set(IGRA_NOTICES_TITLE "the page (igra.html, index.html)")
+include(${PROJECT_SOURCE_DIR}/packaging/notices/Notices.cmake)
+igra_write_notices(${IGRA_NOTICES} ${IGRA_PROGRAM_DIR}/igra.map igra ${IGRA_NOTICES_TITLE}
+    emscripten)
 
 find_program(IGRA_NODE NAMES node nodejs REQUIRED)
 set(page_sources
@@ -96,13 +109,15 @@ set(page_inputs
     ${PROJECT_SOURCE_DIR}/assets/icon-64.png)
 list(TRANSFORM page_inputs REPLACE "@OUTPUT@" igra.html OUTPUT_VARIABLE single_inputs)
 list(TRANSFORM page_inputs REPLACE "@OUTPUT@" index.html OUTPUT_VARIABLE hosted_inputs)
+# page.mjs puts the notices into the page as a comment (IGRA_NOTICES names their file).
+set(page_node ${CMAKE_COMMAND} -E env IGRA_NOTICES=${IGRA_NOTICES} ${IGRA_NODE})
 add_custom_command(
     OUTPUT ${IGRA_PAGE_DIR}/igra.html ${IGRA_PAGE_DIR}/index.html ${IGRA_PAGE_DIR}/icon-256.png
-    COMMAND ${IGRA_NODE} ${CMAKE_CURRENT_LIST_DIR}/page.mjs ${single_inputs}
-    COMMAND ${IGRA_NODE} ${CMAKE_CURRENT_LIST_DIR}/page.mjs ${hosted_inputs} icon-256.png
+    COMMAND ${page_node} ${CMAKE_CURRENT_LIST_DIR}/page.mjs ${single_inputs}
+    COMMAND ${page_node} ${CMAKE_CURRENT_LIST_DIR}/page.mjs ${hosted_inputs} icon-256.png
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/icon-256.png
             ${IGRA_PAGE_DIR}/icon-256.png
-    DEPENDS ${page_sources} ${PROJECT_SOURCE_DIR}/assets/icon-256.png igra
+    DEPENDS ${page_sources} ${PROJECT_SOURCE_DIR}/assets/icon-256.png igra ${IGRA_NOTICES}
     COMMENT "Making the page"
     VERBATIM)
 add_custom_target(page ALL DEPENDS ${IGRA_PAGE_DIR}/igra.html)

@@ -1,7 +1,8 @@
 // Writes the page as one self-contained HTML file: the program (igra.js with igra.wasm as
 // base64), its loader, the style and the icon are all inside it, and its Content-Security-Policy
 // allows exactly those inline scripts and that style (by their SHA-256 hashes), WebAssembly and
-// pictures from data: addresses, and nothing else. Run at build time with node:
+// pictures from data: addresses, and nothing else; the third-party notices are a comment in it.
+// Run at build time with node (IGRA_NOTICES=FILE in the environment):
 //   node page.mjs TEMPLATE OUTPUT JS WASM LOADER STYLE ICON [TOUCH_ICON_NAME]
 // TOUCH_ICON_NAME, when given, adds a link to a touch icon of that name beside the page (the
 // hosted page's; the single file for disk names nothing beside itself).
@@ -36,7 +37,18 @@ const policy = [
   "form-action 'none'",
 ].join('; ');
 
+// The third-party notices (the file the environment's IGRA_NOTICES names), kept in the page as a
+// comment: nothing in them may end the comment early.
+if (!process.env.IGRA_NOTICES) {
+  throw new Error('IGRA_NOTICES names no file of third-party notices');
+}
+const notices = text(process.env.IGRA_NOTICES);
+if (/-->|<!--|--!>/.test(notices)) {
+  throw new Error('the notices hold "-->", "<!--" or "--!>"');
+}
+
 const values = {
+  NOTICES: notices,
   POLICY: policy,
   ICON: `data:image/png;base64,${readFileSync(icon).toString('base64')}`,
   TOUCH_ICON: touchIcon ? `<link rel="apple-touch-icon" sizes="256x256" href="${touchIcon}">\n` : '',

@@ -3,8 +3,8 @@
 # Windows 10 and 11 has and no function that opens a file or a registry key; it carries its
 # icon at every size, its version and its manifest; a second build from a fresh copy of the
 # sources gives the same bytes, and so does the installer; under Wine a run of the game leaves
-# nothing behind, and the installer installs, starts from its Start menu entry and uninstalls
-# without a trace.
+# nothing behind, and the installer installs the program with its third-party notices beside
+# it, starts it from its Start menu entry and uninstalls without a trace.
 # Usage: test_files.sh SOURCE_FOLDER BUILD_FOLDER PROBE_EXE
 set -euo pipefail
 source_dir=$(realpath "$1") build=$(realpath "$2") probe_exe=$(realpath "$3")
@@ -72,7 +72,7 @@ cmp "$exe" "$scratch/again/igra.exe" || fail "igra.exe differs between two build
 cmp <(msiinfo export "$msi" File) <(msiinfo export "$scratch/again/igra-1.0-x64.msi" File) ||
     fail "the installers' file tables differ"
 "$source_dir/packaging/windows/build-msi.sh" "$build/msi/igra.wxs" "$exe" "$scratch/first.msi" \
-    "The Igra developers"
+    "The Igra developers" "$build/THIRD-PARTY-NOTICES.txt"
 cmp "$scratch/first.msi" "$scratch/again/igra-1.0-x64.msi" || fail "the installer differs between two builds"
 
 echo "--- a run of the game leaves nothing behind"
@@ -103,6 +103,8 @@ timeout 120 wine msiexec /i "Z:$scratch/igra.msi" /qn || fail "the installer fai
 local_programs=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs' -print -quit)
 [[ -f $local_programs/Igra/igra.exe ]] || fail "igra.exe not installed in the user's Programs folder"
 cmp "$local_programs/Igra/igra.exe" "$exe" || fail "the installed igra.exe differs"
+cmp "$local_programs/Igra/THIRD-PARTY-NOTICES.txt" "$build/THIRD-PARTY-NOTICES.txt" ||
+    fail "the third-party notices are not installed beside igra.exe"
 shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Igra.lnk' -print -quit)
 [[ -n $shortcut ]] || fail "no Start menu entry Igra"
 # Wine files a per-user product's entry under HKLM, where Windows would use HKCU.
@@ -114,7 +116,8 @@ for text in "DisplayName" "DisplayVersion" "1.0.0" "The Igra developers" "https:
     grep -qF "$text" "$scratch/uninstall.txt" || fail "the Installed apps entry lacks $text"
 done
 # Windows shows the entry's icon from the product's icon property (Wine's entry has no icon).
-msiinfo export "$msi" Property | grep -q '^ARPPRODUCTICON' || fail "the installer names no icon for its entry"
+# (grep reads a substitution: a pipe into grep -q would end msiinfo early, which pipefail counts.)
+grep -q '^ARPPRODUCTICON' <(msiinfo export "$msi" Property) || fail "the installer names no icon for its entry"
 probe open-shortcut "$(winepath -w "$shortcut")" || fail "the Start menu entry could not be opened"
 probe wait-class IgraForm 30 || fail "the Start menu entry did not start the game"
 probe key close >/dev/null
