@@ -8,7 +8,11 @@
 # Usage: test_files.sh SOURCE_FOLDER BUILD_FOLDER PROBE_EXE
 set -euo pipefail
 source_dir=$(realpath "$1") build=$(realpath "$2") probe_exe=$(realpath "$3")
-exe=$build/igra.exe msi=$build/igra-1.0-x64.msi
+exe=$build/igra.exe
+# The version as the installer states it: the changelog's, in three numbers.
+version=$(sed -n '1s/^igra (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
+msi=$build/igra-$version-x64.msi
+[[ $version =~ ^[0-9]+\.[0-9]+$ ]] && version+=.0
 source "$source_dir/tests/windows/wine-session.sh"
 fail() {
     echo "FAIL: $*" >&2
@@ -47,7 +51,7 @@ wrestool -x -t 14 "$exe" >"$scratch/icon.ico" || fail "no icon group"
 sizes=$(icotool -l "$scratch/icon.ico" | sed 's/.*--width=\([0-9]*\).*--bit-depth=\([0-9]*\).*/\1x\2/' | sort -t x -k1,1n -k2,2n | tr '\n' ' ')
 [[ $sizes == "16x32 24x32 32x4 32x32 48x32 64x32 256x32 " ]] || fail "icon sizes and depths: $sizes"
 wrestool -x --raw -t 16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n' >"$scratch/version.txt"
-for text in ProductName Igra 1.0.0.0 igra.exe "Copyright (c) 2026 The Igra developers"; do
+for text in ProductName Igra "$version.0" igra.exe "Copyright (c) 2026 The Igra developers"; do
     grep -qF "$text" "$scratch/version.txt" || fail "the version resource lacks '$text'"
 done
 wrestool -x --raw -t 24 "$exe" >"$scratch/manifest.xml" || fail "no manifest"
@@ -112,7 +116,7 @@ product=$(msiinfo export "$msi" Property | tr -d '\r' | awk '$1 == "ProductCode"
 entry="Software\Microsoft\Windows\CurrentVersion\Uninstall\\$product"
 timeout 60 wine reg query "HKLM\\$entry" >"$scratch/uninstall.txt" 2>/dev/null ||
     timeout 60 wine reg query "HKCU\\$entry" >"$scratch/uninstall.txt" 2>/dev/null || true
-for text in "DisplayName" "DisplayVersion" "1.0.0" "The Igra developers" "https://github.com/igra-game/igra"; do
+for text in "DisplayName" "DisplayVersion" "$version" "The Igra developers" "https://github.com/igra-game/igra"; do
     grep -qF "$text" "$scratch/uninstall.txt" || fail "the Installed apps entry lacks $text"
 done
 # Windows shows the entry's icon from the product's icon property (Wine's entry has no icon).
