@@ -27,8 +27,9 @@ async function keepFiles() {
   try {
     for (const [name, expected] of Object.entries(files)) {
       const address = new URL(name, folder).href;
-      // Past the browser's HTTP cache: the server's bytes.
-      const response = await fetch(address, {cache: 'no-store'});
+      // The server's bytes: a copy in the browser's HTTP cache only once the server has said it
+      // is still current (so the page just loaded need not come twice).
+      const response = await fetch(address, {cache: 'no-cache'});
       if (!response.ok) {
         throw new Error(`${name}: the server answered ${response.status}`);
       }
