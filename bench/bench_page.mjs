@@ -133,8 +133,8 @@ async function benchHosted(engine) {
       await tab.goto(server.url);
       online.push((await boardShown(tab)) - started);
     }
-    console.log(`  served index.html, navigation to the dealt board: median ${f(median(online), 0)} ` +
-                `ms (${online.map((t) => f(t, 0)).join(', ')})`);
+    console.log(`  served index.html, navigation to the dealt board: median ` +
+                `${f(median(online), 0)} ms (${online.map((t) => f(t, 0)).join(', ')})`);
     const active = await tab.evaluate(async () => {
       if (!navigator.serviceWorker) {
         return 'no service worker in this engine here';
@@ -189,8 +189,9 @@ async function benchEngine(name) {
       bare = await bareLoop(tab, timer, count);
     });
     const spread = (values) => `median ${f(median(values), 3)} ms, 10 % ` +
-                               `${f(quantile(values, 0.1), 3)}, 90 % ${f(quantile(values, 0.9), 3)}, ` +
-                               `99 % ${f(quantile(values, 0.99), 3)}, longest ` +
+                               `${f(quantile(values, 0.1), 3)}, 90 % ` +
+                               `${f(quantile(values, 0.9), 3)}, 99 % ` +
+                               `${f(quantile(values, 0.99), 3)}, longest ` +
                                `${f(Math.max(...values), 1)} ms`;
     const gameMean = runs.reduce((sum, run) => sum + run.length, 0) /
                      runs.reduce((sum, run) => sum + run.count, 0);

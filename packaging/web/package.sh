@@ -2,8 +2,9 @@
 # Builds the browser build in build-web/ and prints, as its last two lines, the paths of
 # build-web/page/igra.html (the whole game in one file, to open from disk or put anywhere) and of
 # build-web/igra-VERSION-web.zip (the page for a web site: the same page as index.html, with its
-# icons, web app manifest and service worker beside it). The same commit gives the same bytes: every file in the archive carries
-# the last commit's time (SOURCE_DATE_EPOCH), in name order, without extra attributes.
+# icons, web app manifest and service worker beside it). The same commit gives the same bytes:
+# every file in the archive carries the last commit's time (SOURCE_DATE_EPOCH), in name order,
+# without extra attributes.
 # Usage: packaging/web/package.sh   (scripts/package --web runs it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

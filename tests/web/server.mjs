@@ -30,7 +30,8 @@ export async function serve(folder) {
     }
     let file;
     try {
-      file = resolve(root, '.' + decodeURIComponent(path.endsWith('/') ? `${path}index.html` : path));
+      const asked = path.endsWith('/') ? `${path}index.html` : path;
+      file = resolve(root, '.' + decodeURIComponent(asked));
     } catch {
       return refuse(400);
     }

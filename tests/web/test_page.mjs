@@ -15,7 +15,9 @@
 // without WebAssembly and when the program fails to load.
 // Usage: node test_page.mjs ENGINE PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
 import {execFileSync} from 'node:child_process';
-import {copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
+import {
+  copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {fileURLToPath, pathToFileURL} from 'node:url';
@@ -330,8 +332,9 @@ async function checkSentence(engine, url, sentence, what, prepare) {
 const hostedFiles = readdirSync(pageFolder).filter((name) => name !== 'igra.html').sort();
 const keptFiles = hostedFiles.filter((name) => name !== 'service-worker.js');
 // What makes the worker of a changed page (the build's own step).
-const workerTemplate = fileURLToPath(new URL('../../packaging/web/service-worker.js', import.meta.url));
-const workerMaker = fileURLToPath(new URL('../../packaging/web/worker.mjs', import.meta.url));
+const webPackaging = new URL('../../packaging/web/', import.meta.url);
+const workerTemplate = fileURLToPath(new URL('service-worker.js', webPackaging));
+const workerMaker = fileURLToPath(new URL('worker.mjs', webPackaging));
 
 // Folders made for the test, removed at its end.
 const madeFolders = [];
@@ -363,8 +366,8 @@ async function playTurn(tab) {
   expect(slots.length === 1, 'the dealt board, one coin in view', `matches coin slots [${slots}]`);
   await motion(tab, 30000, () => clickBoard(tab, ...startClick));
   const rest = await screenshotBoard(tab);
-  expect(rest.differences(composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false})) === 0,
-         'Start shuffles the hats, which come to rest lowered');
+  const lowered = composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false});
+  expect(rest.differences(lowered) === 0, 'Start shuffles the hats, which come to rest lowered');
   await motion(tab, 20000, () => clickBoard(tab, hatsLowered[2][0] + 87, hatsLowered[2][1] + 47));
   const revealed = await screenshotBoard(tab);
   const found = [1, 2, 3].filter(
@@ -414,8 +417,10 @@ async function checkStore(tab, appUrl, when) {
 // Resolves to '' once a service worker controls the page's folder, or to why none does.
 async function workerActive(tab) {
   const active = await eventually(tab, 15000, async () => {
-    const registration = navigator.serviceWorker && (await navigator.serviceWorker.getRegistration());
-    return Boolean(registration && registration.active && registration.active.state === 'activated');
+    const workers = navigator.serviceWorker;
+    const registration = workers && (await workers.getRegistration());
+    return Boolean(registration && registration.active &&
+                   registration.active.state === 'activated');
   });
   if (active) {
     return '';
@@ -586,7 +591,10 @@ async function checkFramed(engine, servers) {
     writeFileSync(join(host, `${frame.name}.html`), `<!DOCTYPE html>
 <html lang="en"><head><meta charset="utf-8"><title>A game site</title>
 <link rel="icon" href="data:,">
-<style>body { margin: 0; } iframe { display: block; margin: 20px 30px; border: 2px solid #888; }</style>
+<style>
+body { margin: 0; }
+iframe { display: block; margin: 20px 30px; border: 2px solid #888; }
+</style>
 </head><body><iframe src="${gameUrl}" sandbox="${frame.sandbox}" width="${frame.width}"
 height="${frame.height}"></iframe></body></html>
 `);

@@ -1,9 +1,9 @@
 // The page side of the browser build (an emscripten JavaScript library): the board canvas, drawn
 // at most once per display frame, the listeners that queue input, the wait for input, the tick
-// and the picture decoder. The listeners only queue: JavaScript never calls into the program. The program drains the queue
-// itself between ticks, and while it has nothing to do it waits for a promise that the next
-// queued event resolves. Under node there is no page: nothing is drawn or queued but what the
-// program queues itself, and the tick blocks the thread.
+// and the picture decoder. The listeners only queue: JavaScript never calls into the program.
+// The program drains the queue itself between ticks, and while it has nothing to do it waits
+// for a promise that the next queued event resolves. Under node there is no page: nothing is
+// drawn or queued but what the program queues itself, and the tick blocks the thread.
 
 mergeInto(LibraryManager.library, {
   $IgraPage: {
