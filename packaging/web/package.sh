@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the browser build in build-web/ and prints, as its last two lines, the paths of
 # build-web/page/igra.html (the whole game in one file, to open from disk or put anywhere) and of
-# build-web/igra-VERSION-web.zip (the page for a web site: the same page as index.html, with the
-# touch icon and the third-party notices beside it). The same commit gives the same bytes: every file in the archive carries
-# the last commit's time (SOURCE_DATE_EPOCH), in name order, without extra attributes.
+# build-web/igra-VERSION-web.zip (the page for a web site: the same page as index.html, with its
+# icons, web app manifest, service worker and the third-party notices beside it). The same commit
+# gives the same bytes: every file in the archive carries the last commit's time
+# (SOURCE_DATE_EPOCH), in name order, without extra attributes.
 # Usage: packaging/web/package.sh   (scripts/package --web runs it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,7 +27,8 @@ cmake --build "$build" -j2 --target page >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 archive="$build/igra-$version-web.zip"
-files=(THIRD-PARTY-NOTICES.txt icon-256.png index.html)
+files=(THIRD-PARTY-NOTICES.txt icon-192.png icon-256.png icon-512.png icon-maskable-512.png
+    index.html manifest.webmanifest service-worker.js)
 staging=$(mktemp -d)
 trap 'rm -rf "$staging"' EXIT
 for file in "${files[@]}"; do

@@ -4,8 +4,10 @@
 // pictures from data: addresses, and nothing else; the third-party notices are a comment in it.
 // Run at build time with node (IGRA_NOTICES=FILE in the environment):
 //   node page.mjs TEMPLATE OUTPUT JS WASM LOADER STYLE ICON [TOUCH_ICON_NAME]
-// TOUCH_ICON_NAME, when given, adds a link to a touch icon of that name beside the page (the
-// hosted page's; the single file for disk names nothing beside itself).
+// TOUCH_ICON_NAME, when given, makes the hosted page (the single file for disk names nothing
+// beside itself): a link to a touch icon of that name beside the page, and the web app manifest
+// beside it (manifest.webmanifest), which also tells the loader to register the service worker;
+// its policy allows pictures, a worker and a manifest from the page's own origin.
 import {createHash} from 'node:crypto';
 import {readFileSync, writeFileSync} from 'node:fs';
 
@@ -28,11 +30,21 @@ const inline = (content, element) => {
 const game = inline(text(js), 'script');
 const start = inline(text(loader), 'script');
 const css = inline(text(style), 'style');
+// The hosted page's part of the head: the touch icon, the manifest, and the word that the page
+// runs without the browser's bars once added to a home screen.
+const hostedHead = (touchIcon) => [
+  `<link rel="apple-touch-icon" sizes="256x256" href="${touchIcon}">`,
+  '<link rel="manifest" href="manifest.webmanifest">',
+  '<meta name="mobile-web-app-capable" content="yes">',
+  '<meta name="apple-mobile-web-app-capable" content="yes">',
+  '',
+].join('\n');
 const policy = [
   "default-src 'none'",
   `script-src ${hash(game)} ${hash(start)} 'wasm-unsafe-eval'`,
   `style-src ${hash(css)}`,
   `img-src data:${touchIcon ? " 'self'" : ''}`,
+  ...(touchIcon ? ["worker-src 'self'", "manifest-src 'self'"] : []),
   "base-uri 'none'",
   "form-action 'none'",
 ].join('; ');
@@ -51,7 +63,7 @@ const values = {
   NOTICES: notices,
   POLICY: policy,
   ICON: `data:image/png;base64,${readFileSync(icon).toString('base64')}`,
-  TOUCH_ICON: touchIcon ? `<link rel="apple-touch-icon" sizes="256x256" href="${touchIcon}">\n` : '',
+  HOSTED: touchIcon ? hostedHead(touchIcon) : '',
   STYLE: css,
   PROGRAM: readFileSync(wasm).toString('base64'),
   GAME: game,
