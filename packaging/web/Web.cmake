@@ -117,8 +117,10 @@ set(page_inputs
     ${PROJECT_SOURCE_DIR}/assets/icon-64.png)
 list(TRANSFORM page_inputs REPLACE "@OUTPUT@" igra.html OUTPUT_VARIABLE single_inputs)
 list(TRANSFORM page_inputs REPLACE "@OUTPUT@" index.html OUTPUT_VARIABLE hosted_inputs)
-# page.mjs puts the notices into the page as a comment (IGRA_NOTICES names their file).
-set(page_node ${CMAKE_COMMAND} -E env IGRA_NOTICES=${IGRA_NOTICES} ${IGRA_NODE})
+# page.mjs puts the notices into the page as a comment (IGRA_NOTICES names their file), and
+# states the version.
+set(page_node ${CMAKE_COMMAND} -E env IGRA_NOTICES=${IGRA_NOTICES} IGRA_VERSION=${PROJECT_VERSION}
+    ${IGRA_NODE})
 list(TRANSFORM IGRA_HOSTED_ICONS PREPEND ${PROJECT_SOURCE_DIR}/assets/ OUTPUT_VARIABLE icon_files)
 set(hosted_outputs ${IGRA_HOSTED_FILES} service-worker.js)
 list(TRANSFORM hosted_outputs PREPEND ${IGRA_PAGE_DIR}/)

@@ -27,17 +27,6 @@ cmake --build "$build" -j2 --target page >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 archive="$build/igra-$version-web.zip"
-files=(THIRD-PARTY-NOTICES.txt icon-192.png icon-256.png icon-512.png icon-maskable-512.png
-    index.html manifest.webmanifest service-worker.js)
-staging=$(mktemp -d)
-trap 'rm -rf "$staging"' EXIT
-for file in "${files[@]}"; do
-    install -m 644 "$build/page/$file" "$staging/$file"
-    touch -d "@$SOURCE_DATE_EPOCH" "$staging/$file"
-done
-rm -f "$archive"
-# zip stores local times: UTC, so that the time zone does not enter the archive.
-(cd "$staging" && printf '%s\n' "${files[@]}" | LC_ALL=C sort |
-    TZ=UTC zip -X -D -q -9 -@ "$OLDPWD/$archive")
+packaging/web/zip.sh "$build/page" "$archive"
 realpath "$build/page/igra.html"
 realpath "$archive"

@@ -2,7 +2,7 @@
 // base64), its loader, the style and the icon are all inside it, and its Content-Security-Policy
 // allows exactly those inline scripts and that style (by their SHA-256 hashes), WebAssembly and
 // pictures from data: addresses, and nothing else; the third-party notices are a comment in it.
-// Run at build time with node (IGRA_NOTICES=FILE in the environment):
+// Run at build time with node (IGRA_NOTICES=FILE and IGRA_VERSION=VERSION in the environment):
 //   node page.mjs TEMPLATE OUTPUT JS WASM LOADER STYLE ICON [TOUCH_ICON_NAME]
 // TOUCH_ICON_NAME, when given, makes the hosted page (the single file for disk names nothing
 // beside itself): a link to a touch icon of that name beside the page, and the web app manifest
@@ -59,8 +59,15 @@ if (/-->|<!--|--!>/.test(notices)) {
   throw new Error('the notices hold "-->", "<!--" or "--!>"');
 }
 
+// The game's version, which the page states in a meta element.
+const version = process.env.IGRA_VERSION ?? '';
+if (!/^[0-9]+(\.[0-9]+)+$/.test(version)) {
+  throw new Error(`IGRA_VERSION is not a version: "${version}"`);
+}
+
 const values = {
   NOTICES: notices,
+  VERSION: version,
   POLICY: policy,
   ICON: `data:image/png;base64,${readFileSync(icon).toString('base64')}`,
   HOSTED: touchIcon ? hostedHead(touchIcon) : '',
