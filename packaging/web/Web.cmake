@@ -98,7 +98,7 @@ igra_write_notices(${IGRA_NOTICES} ${IGRA_PROGRAM_DIR}/igra.map igra ${IGRA_NOTI
 find_program(IGRA_NODE NAMES node nodejs REQUIRED)
 # The files of the hosted page beside index.html, all kept by its service worker.
 set(IGRA_HOSTED_ICONS icon-256.png icon-192.png icon-512.png icon-maskable-512.png)
-set(IGRA_HOSTED_FILES index.html manifest.webmanifest ${IGRA_HOSTED_ICONS})
+set(IGRA_HOSTED_FILES index.html manifest.webmanifest THIRD-PARTY-NOTICES.txt ${IGRA_HOSTED_ICONS})
 set(page_sources
     ${CMAKE_CURRENT_LIST_DIR}/page.mjs
     ${CMAKE_CURRENT_LIST_DIR}/page.html
@@ -123,6 +123,8 @@ set(page_node ${CMAKE_COMMAND} -E env IGRA_NOTICES=${IGRA_NOTICES} IGRA_VERSION=
     ${IGRA_NODE})
 list(TRANSFORM IGRA_HOSTED_ICONS PREPEND ${PROJECT_SOURCE_DIR}/assets/ OUTPUT_VARIABLE icon_files)
 set(hosted_outputs ${IGRA_HOSTED_FILES} service-worker.js)
+# The notices are written by their own rule (above).
+list(REMOVE_ITEM hosted_outputs THIRD-PARTY-NOTICES.txt)
 list(TRANSFORM hosted_outputs PREPEND ${IGRA_PAGE_DIR}/)
 add_custom_command(
     OUTPUT ${IGRA_PAGE_DIR}/igra.html ${hosted_outputs}
