@@ -325,6 +325,7 @@ private slots:
     void icon();
     void smoothIcon_data();
     void smoothIcon();
+    void maskableIcon();
     void loweredHatHidesCoin_data();
     void loweredHatHidesCoin();
     void overlappingHatsShowNoPink();
@@ -640,7 +641,7 @@ void TestPictures::icon() {
 
 void TestPictures::smoothIcon_data() {
     QTest::addColumn<int>("size");
-    for (const int size : {48, 64, 128, 256}) {
+    for (const int size : {48, 64, 128, 192, 256, 512}) {
         QTest::addRow("%d", size) << size;
     }
 }
@@ -749,6 +750,47 @@ void TestPictures::smoothIcon() {
     QVERIFY(green.top() < size / 8 && green.width() > size * 0.6);
 }
 
+// The maskable icon: opaque, white wherever a launcher's shape may cut it (outside the circle of
+// 0.4 times its size), and the same cherries as the smooth icon inside that circle.
+void TestPictures::maskableIcon() {
+    constexpr int size = 512;
+    const QImage icon = pictures::DrawMaskableIcon(size);
+    QCOMPARE(icon.size(), QSize(size, size));
+    QCOMPARE(icon.format(), QImage::Format_RGB32);
+    const double centre = size / 2.0;
+    const double safe = 0.4 * size;
+    int outsideSafe = 0;
+    int red = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const QRgb c = icon.pixel(x, y);
+            QCOMPARE(qAlpha(c), 255);
+            const double distance = std::hypot(x + 0.5 - centre, y + 0.5 - centre);
+            outsideSafe += distance > safe && c != pictures::kMaskableGround;
+            red += qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80;
+        }
+    }
+    QCOMPARE(outsideSafe, 0);
+    // The cherries are there: their red alone covers over 3 % of the square.
+    QVERIFY2(red > size * size / 33, qPrintable(QString::number(red)));
+    // The cherries are the smooth icon's, laid on white at the middle.
+    const int inner = static_cast<int>(std::lround(size * pictures::kMaskableShare));
+    const QImage smooth = pictures::DrawSmoothIcon(inner);
+    const int offset = (size - inner) / 2;
+    int opaque = 0;
+    int differing = 0;
+    for (int y = 0; y < inner; ++y) {
+        for (int x = 0; x < inner; ++x) {
+            if (qAlpha(smooth.pixel(x, y)) == 255) {
+                ++opaque;
+                differing += icon.pixel(x + offset, y + offset) != smooth.pixel(x, y);
+            }
+        }
+    }
+    QVERIFY2(opaque > inner * inner / 4, qPrintable(QString::number(opaque)));
+    QCOMPARE(differing, 0);
+}
+
 void TestPictures::loweredHatHidesCoin_data() {
     QTest::addColumn<QImage>("hat");
     QTest::addColumn<QImage>("coin");
@@ -820,10 +862,13 @@ void TestPictures::filesMatchDrawing_data() {
     QTest::newRow("hat@2x") << "hat@2x.png" << pictures::DrawHat(2) << true;
     QTest::newRow("start@2x") << "start@2x.png" << pictures::DrawStartButton(2) << true;
     // The larger icons are installed for the desktop, not built into the program.
-    for (const int size : {48, 64, 128, 256}) {
+    // The hosted page's icons (192, 512 and the maskable one) likewise.
+    for (const int size : {48, 64, 128, 192, 256, 512}) {
         QTest::addRow("icon-%d", size)
             << QString("icon-%1.png").arg(size) << pictures::DrawSmoothIcon(size) << false;
     }
+    QTest::newRow("icon-maskable-512")
+        << "icon-maskable-512.png" << pictures::DrawMaskableIcon(512) << false;
 }
 
 void TestPictures::filesMatchDrawing() {
@@ -1040,7 +1085,7 @@ void TestPictures::toolRewritesTheSameFiles() {
     const QStringList kinds = {"*.png", "*.bmp", "*.ico"};
     const QStringList names = QDir(ASSETS_DIR).entryList(kinds, QDir::Files);
     QCOMPARE(QDir(first.path()).entryList(kinds, QDir::Files), names);
-    QCOMPARE(names.size(), 18);
+    QCOMPARE(names.size(), 21);
     for (const QString& name : names) {
         const QByteArray bytes = ReadAll(first.filePath(name));
         QVERIFY(!bytes.isEmpty());

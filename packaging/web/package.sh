@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the browser build in build-web/ and prints, as its last two lines, the paths of
 # build-web/page/igra.html (the whole game in one file, to open from disk or put anywhere) and of
-# build-web/igra-VERSION-web.zip (the page for a web site: the same page as index.html, with the
-# touch icon beside it). The same commit gives the same bytes: every file in the archive carries
-# the last commit's time (SOURCE_DATE_EPOCH), in name order, without extra attributes.
+# build-web/igra-VERSION-web.zip (the page for a web site: the same page as index.html, with its
+# icons, web app manifest, service worker and the third-party notices beside it). The same commit
+# gives the same bytes: every file in the archive carries the last commit's time
+# (SOURCE_DATE_EPOCH), in name order, without extra attributes.
 # Usage: packaging/web/package.sh   (scripts/package --web runs it)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,16 +27,6 @@ cmake --build "$build" -j2 --target page >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 archive="$build/igra-$version-web.zip"
-files=(icon-256.png index.html)
-staging=$(mktemp -d)
-trap 'rm -rf "$staging"' EXIT
-for file in "${files[@]}"; do
-    install -m 644 "$build/page/$file" "$staging/$file"
-    touch -d "@$SOURCE_DATE_EPOCH" "$staging/$file"
-done
-rm -f "$archive"
-# zip stores local times: UTC, so that the time zone does not enter the archive.
-(cd "$staging" && printf '%s\n' "${files[@]}" | LC_ALL=C sort |
-    TZ=UTC zip -X -D -q -9 -@ "$OLDPWD/$archive")
+packaging/web/zip.sh "$build/page" "$archive"
 realpath "$build/page/igra.html"
 realpath "$archive"

@@ -19,7 +19,15 @@ import subprocess
 import sys
 
 folder = sys.argv[1]
-handler = functools.partial(http.server.SimpleHTTPRequestHandler, directory=folder)
+
+
+class Handler(http.server.SimpleHTTPRequestHandler):
+    # The web app manifest's own type, which Python's table lacks.
+    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
+                      ".webmanifest": "application/manifest+json"}
+
+
+handler = functools.partial(Handler, directory=folder)
 with http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler) as server:
     address = f"http://127.0.0.1:{server.server_address[1]}/"
     print(f"The game is at {address} (Ctrl+C ends it)", flush=True)

@@ -50,29 +50,48 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc PROPER
 # too), not into the archive, where the linker would drop them.
 target_sources(game INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
 
-add_executable(igra WIN32 src/main.cpp)
-target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-target_link_libraries(igra PRIVATE game)
+# The program is linked twice. First without its third-party notices, for the linker's map,
+# which says what third-party code the program takes; the notices of that code
+# (packaging/notices) become THIRD-PARTY-NOTICES.txt. Then igra.exe, with that text in it as the
+# resource NOTICES: a resource adds no code, so its own map (igra.map, which the tests read)
+# lists the same.
+set(IGRA_NOTICES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+foreach(program IN ITEMS igra_unnoticed igra)
+    add_executable(${program} WIN32 src/main.cpp)
+    target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+    target_link_libraries(${program} PRIVATE game)
+    target_link_options(${program} PRIVATE -Wl,-Map=${program}.map)
+endforeach()
+include(${PROJECT_SOURCE_DIR}/packaging/notices/Notices.cmake)
+igra_write_notices(${IGRA_NOTICES} ${CMAKE_CURRENT_BINARY_DIR}/igra_unnoticed.map igra_unnoticed
+    igra.exe)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/notices.rc.in generated/notices.rc @ONLY)
+target_sources(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated/notices.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/notices.rc PROPERTIES
+    OBJECT_DEPENDS ${IGRA_NOTICES})
 # Nothing to debug in the shipped file: symbols stripped.
 target_link_options(igra PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
 
 
-# The installer, igra-1.0-x64.msi: per user, igra.exe and a Start menu entry. The product code is
+# The installer, igra-1.0-x64.msi: per user, igra.exe, its third-party notices beside it and
+# a Start menu entry. The product code is
 # new for each version and the same for every build of one version.
 set(IGRA_MSI_VERSION ${IGRA_VERSION3})
 string(UUID IGRA_PRODUCT_CODE NAMESPACE 23876440-E601-4D26-BE83-1186FDCA01B7
        NAME "Igra ${IGRA_MSI_VERSION}" TYPE SHA1 UPPER)
 set(IGRA_PRODUCT_CODE "{${IGRA_PRODUCT_CODE}}")
 set(msi_folder ${CMAKE_CURRENT_BINARY_DIR}/msi)
-# build-msi.sh puts a copy of igra.exe beside the source, dated SOURCE_DATE_EPOCH.
+# build-msi.sh puts copies of igra.exe and the notices beside the source, dated
+# SOURCE_DATE_EPOCH.
 set(IGRA_EXE igra.exe)
+get_filename_component(IGRA_NOTICES_NAME ${IGRA_NOTICES} NAME)
 file(RELATIVE_PATH IGRA_ICON ${msi_folder} ${IGRA_ASSETS_DIR}/igra.ico)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.wxs.in ${msi_folder}/igra.wxs @ONLY)
 set(IGRA_MSI ${CMAKE_CURRENT_BINARY_DIR}/igra-${PROJECT_VERSION}-x64.msi)
 add_custom_command(OUTPUT ${IGRA_MSI}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh ${msi_folder}/igra.wxs $<TARGET_FILE:igra>
-            ${IGRA_MSI} ${IGRA_PUBLISHER}
-    DEPENDS igra ${msi_folder}/igra.wxs ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh
+            ${IGRA_MSI} ${IGRA_PUBLISHER} ${IGRA_NOTICES}
+    DEPENDS igra ${IGRA_NOTICES} ${msi_folder}/igra.wxs ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh
             ${IGRA_ASSETS_DIR}/igra.ico
     COMMENT "Building the installer igra-${PROJECT_VERSION}-x64.msi" VERBATIM)
 # Built with the rest, so that the tests find it.

@@ -1,5 +1,6 @@
 // Command-line tool: draws the game's pictures and writes them into a folder, as PNG files for
-// the Qt build and as BMP files and the ICO program icon for the Windows build.
+// the Qt build and the hosted page (its web app icons) and as BMP files and the ICO program icon
+// for the Windows build.
 #include "pictures/Pictures.h"
 #include "pictures/WindowsFormats.h"
 
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
         {"icon-64.png", pictures::DrawSmoothIcon(64)},
         {"icon-128.png", pictures::DrawSmoothIcon(128)},
         {"icon-256.png", pictures::DrawSmoothIcon(256)},
+        {"icon-192.png", pictures::DrawSmoothIcon(192)},
+        {"icon-512.png", pictures::DrawSmoothIcon(512)},
+        {"icon-maskable-512.png", pictures::DrawMaskableIcon(512)},
     };
     for (const auto& [name, image] : images) {
         const QString path = folder.filePath(QString::fromLatin1(name));

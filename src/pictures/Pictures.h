@@ -27,4 +27,13 @@ QImage DrawIcon();
 // icons: size x size, Format_ARGB32, antialiased into full transparency around the drawing.
 QImage DrawSmoothIcon(int size);
 
+// The smooth cherries on opaque white for launchers that cut an icon to a shape of their own (a
+// circle, a rounded square): size x size, Format_RGB32, the cherries centred at kMaskableShare
+// of the size, so that all of them lies inside the circle of 0.4 times the size around the
+// centre that every such shape keeps.
+QImage DrawMaskableIcon(int size);
+// The maskable icon's ground, and the share of its side the cherries' square takes.
+inline constexpr QRgb kMaskableGround = 0xffffffffu;
+inline constexpr double kMaskableShare = 0.7;
+
 } // namespace pictures

@@ -1,4 +1,5 @@
-// The program icon for desktop sizes: the cherries drawn smooth and shaded at any size.
+// The program icon for desktop sizes: the cherries drawn smooth and shaded at any size; and the
+// same cherries on a white square for launchers that cut icons to a shape of their own.
 #include "pictures/IconLayout.h"
 #include "pictures/Pictures.h"
 #include "pictures/Raster.h"
@@ -351,6 +352,22 @@ QImage DrawSmoothIcon(int size) {
                       [&] { return CherryColour(c, p, front ? 0.0 : FrontShadow(p)); });
             }
             line[x] = Unpremultiplied(pixel);
+        }
+    }
+    return image;
+}
+
+QImage DrawMaskableIcon(int size) {
+    const int inner = static_cast<int>(std::lround(size * kMaskableShare));
+    const QImage cherries = DrawSmoothIcon(inner);
+    const int offset = (size - inner) / 2;
+    QImage image(size, size, QImage::Format_RGB32);
+    image.fill(kMaskableGround);
+    for (int y = 0; y < inner; ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(cherries.constScanLine(y));
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(y + offset)) + offset;
+        for (int x = 0; x < inner; ++x) {
+            to[x] = raster::Mix(kMaskableGround, from[x], qAlpha(from[x]) / 255.0);
         }
     }
     return image;

@@ -44,15 +44,17 @@ export function checkPage(pageFolder) {
 }
 
 // Counts what the page does from now on: each putImageData (the board's drawing) with its
-// time, each timer and animation frame asked for, and when each tick's timer (a postTask or
-// setTimeout of 1 ms or more) ran. Installed once the board is shown, through the driver, which
-// the page's Content-Security-Policy does not govern; the page's calls look these functions up
-// at every use.
+// time, each timer and animation frame asked for (and how many of those have yet to come), and
+// when each tick's timer (a postTask or setTimeout of 1 ms or more) ran, with how many ticks
+// each kind of timer gave. Installed once
+// the board is shown, through the driver, which the page's Content-Security-Policy does not
+// govern; the page's calls look these functions up at every use.
 function instrument() {
   if (window.__igraRecord) {
     return;
   }
-  const record = {puts: 0, lastPut: -1, timers: 0, frames: 0, ticks: []};
+  const record = {puts: 0, lastPut: -1, timers: 0, frames: 0, framesWaiting: 0, ticks: [],
+                  kinds: {setTimeout: 0, postTask: 0}};
   window.__igraRecord = record;
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function(...args) {
@@ -60,8 +62,9 @@ function instrument() {
     record.lastPut = performance.now();
     return put.apply(this, args);
   };
-  const tick = (callback) => function(...args) {
+  const tick = (callback, kind) => function(...args) {
     record.ticks.push(performance.now());
+    record.kinds[kind]++;
     return callback.apply(this, args);
   };
   const setTimer = window.setTimeout;
@@ -69,7 +72,8 @@ function instrument() {
     // WebKit's driver arms a 30 s timer in the page for each script it runs there; the page's
     // own timers are all far shorter.
     record.timers += delay < 10000 ? 1 : 0;
-    return setTimer.call(this, delay >= 1 ? tick(callback) : callback, delay, ...rest);
+    return setTimer.call(this, delay >= 1 ? tick(callback, 'setTimeout') : callback, delay,
+                         ...rest);
   };
   const setRepeating = window.setInterval;
   window.setInterval = function(...args) {
@@ -77,16 +81,20 @@ function instrument() {
     return setRepeating.apply(this, args);
   };
   const frame = window.requestAnimationFrame;
-  window.requestAnimationFrame = function(...args) {
+  window.requestAnimationFrame = function(callback) {
     record.frames++;
-    return frame.apply(this, args);
+    record.framesWaiting++;
+    return frame.call(this, function(...args) {
+      record.framesWaiting--;
+      return callback.apply(this, args);
+    });
   };
   if (window.scheduler && scheduler.postTask) {
     const postTask = scheduler.postTask;
     scheduler.postTask = function(callback, options) {
       record.timers++;
-      return postTask.call(this, options && options.delay >= 1 ? tick(callback) : callback,
-                           options);
+      const timed = options && options.delay >= 1 ? tick(callback, 'postTask') : callback;
+      return postTask.call(this, timed, options);
     };
   }
 }
@@ -96,7 +104,7 @@ export async function record(tab) {
   return tab.evaluate(() => {
     const r = window.__igraRecord;
     return {puts: r.puts, lastPut: r.lastPut, timers: r.timers, frames: r.frames,
-            ticks: r.ticks.slice(), now: performance.now()};
+            ticks: r.ticks.slice(), kinds: {...r.kinds}, now: performance.now()};
   });
 }
 
@@ -107,6 +115,13 @@ export async function openPage(engine, url, options = {}) {
   const tab = await engine.open(options);
   const started = Date.now();
   await tab.goto(url);
+  const shownAfter = (await boardShown(tab)) - started;
+  return {tab, shownAfter};
+}
+
+// Waits until the page in `tab` (or a frame seen as a tab) shows its board, within 20 s, then
+// counts the page's activity. Resolves to the time (Date.now()) the board was seen shown.
+export async function boardShown(tab) {
   const shown = () => {
     const canvas = document.querySelector('canvas');
     return canvas !== null && canvas.style.visibility === 'visible';
@@ -118,9 +133,9 @@ export async function openPage(engine, url, options = {}) {
     }
     await sleep(10);
   }
-  const shownAfter = Date.now() - started;
+  const seen = Date.now();
   await tab.evaluate(instrument);
-  return {tab, shownAfter};
+  return seen;
 }
 
 // How often the page is asked whether something holds, in ms.
@@ -150,11 +165,14 @@ export async function waitFor(tab, ms, what, predicate, ...args) {
   }
 }
 
-// Waits until the page has drawn nothing for `quietMs`; fails after `ms`.
+// Waits until the page has neither ticked nor drawn for `quietMs` and has no animation frame
+// to come (the board is drawn at frames, which an engine may hold back while the game ticks on);
+// fails after `ms`.
 export async function waitForRest(tab, ms, quietMs = 600) {
   await waitFor(tab, ms, 'the board coming to rest', (quiet) => {
     const r = window.__igraRecord;
-    return performance.now() - r.lastPut > quiet;
+    const lastTick = r.ticks.length > 0 ? r.ticks[r.ticks.length - 1] : -1;
+    return r.framesWaiting === 0 && performance.now() - Math.max(r.lastPut, lastTick) > quiet;
   }, quietMs);
 }
 

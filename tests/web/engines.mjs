@@ -132,3 +132,38 @@ export async function launchEngine(name, npmFolder, {switches = [], compositing 
     close: () => browser.close(),
   };
 }
+
+// The page in the one frame of `tab`'s page, seen as a tab of its own: functions run in the
+// frame, and the board helpers' screenshots and clicks, given in the frame's viewport, land
+// where the frame shows them.
+export async function frameOf(tab) {
+  const [left, top] = await tab.evaluate(() => {
+    const frame = document.querySelector('iframe');
+    const rect = frame.getBoundingClientRect();
+    return [rect.left + frame.clientLeft, rect.top + frame.clientTop];
+  });
+  let evaluate;
+  if (tab.page) {
+    const frame = tab.page.mainFrame().childFrames()[0];
+    if (!frame) {
+      throw new Error('the page shows no frame');
+    }
+    evaluate = (fn, ...args) => frame.evaluate(fn, ...args);
+  } else {
+    evaluate = async (fn, ...args) => {
+      await tab.session.frame(0);
+      try {
+        return await tab.session.evaluate(fn, ...args);
+      } finally {
+        await tab.session.frame(null);
+      }
+    };
+  }
+  return {
+    ...tab,
+    evaluate,
+    shot: (box) => tab.shot({...box, x: box.x + left, y: box.y + top}),
+    click: (x, y) => tab.click(x + left, y + top),
+    tap: null,
+  };
+}

@@ -6,11 +6,16 @@ import {extname, join, resolve, sep} from 'node:path';
 
 const types = {
   '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
   '.png': 'image/png',
+  '.txt': 'text/plain; charset=utf-8',
+  '.webmanifest': 'application/manifest+json',
 };
 
-// Starts serving `folder`; resolves to {url, requests, close()} once listening, where requests
-// lists every path asked for.
+// Starts serving `folder`, a folder's address serving its index.html; resolves to {url,
+// requests, close()} once listening, where requests lists every path asked for and close() ends
+// every connection at once (a browser's kept-alive ones too), so that the server is gone as if
+// the network were.
 export async function serve(folder) {
   const root = resolve(folder);
   const requests = [];
@@ -26,7 +31,8 @@ export async function serve(folder) {
     }
     let file;
     try {
-      file = resolve(root, '.' + decodeURIComponent(path === '/' ? '/index.html' : path));
+      const asked = path.endsWith('/') ? `${path}index.html` : path;
+      file = resolve(root, '.' + decodeURIComponent(asked));
     } catch {
       return refuse(400);
     }
@@ -53,6 +59,9 @@ export async function serve(folder) {
   return {
     url: `http://127.0.0.1:${port}/`,
     requests,
-    close: () => new Promise((done) => server.close(done)),
+    close: () => new Promise((done) => {
+      server.close(() => done());
+      server.closeAllConnections();
+    }),
   };
 }

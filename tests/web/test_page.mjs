@@ -3,21 +3,31 @@
 // the dealt board pixel for pixel; a whole turn by real clicks, with clicks during the motions
 // doing nothing and the hats lifted in the order of the guess; the page idle once nothing
 // moves; nothing stored; no request but itself; no console error where the engine reports them.
-// In Chromium also: the hosted page (index.html, served on 127.0.0.1) at device pixel ratios
-// 1 to 3, after a change of ratio, and on a narrow touch screen; and the sentence the page shows
-// instead of the board without WebAssembly and when the program fails to load.
+// The hosted page as a web app, served under a sub-path: its service worker active, then a
+// whole turn with the server gone (where the engine runs service workers here; where it does
+// not, the output says why), and nothing stored but the worker's cache of the page's own
+// files; and the page inside cross-origin frames, sandboxed with allow-scripts alone and with
+// allow-same-origin too, playing a turn by real clicks, and fitted, centred, into a small one.
+// In Chromium also: the manifest as the browser parsed it and no installability error; a new
+// version replacing the old files and cache, and a half-copied one refused; the overscroll and
+// touch settings as computed; the hosted page at device pixel ratios 1 to 3, after a change of
+// ratio, and on a narrow touch screen; and the sentence the page shows instead of the board
+// without WebAssembly and when the program fails to load.
 // Usage: node test_page.mjs ENGINE PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
-import {copyFileSync, mkdtempSync, rmSync} from 'node:fs';
+import {execFileSync} from 'node:child_process';
+import {
+  copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {pathToFileURL} from 'node:url';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 
 import {
-  boardBox, boardSize, checkPage, clickBoard, composeBoard, eventually, hatHomes, hatsLifted,
-  hatsLowered, loadSprites, openPage, Picture, record, screenshotBoard, sleep, startClick, startPlace, tapBoard,
-  waitFor, waitForRest, within,
+  boardBox, boardShown, boardSize, checkPage, clickBoard, composeBoard, eventually, hatHomes,
+  hatsLifted, hatsLowered, loadSprites, motion, openPage, Picture, record, screenshotBoard, sleep,
+  startClick, startPlace, tapBoard, waitFor, waitForRest, within,
 } from './board.mjs';
-import {engineNames, launchEngine} from './engines.mjs';
+import {engineNames, frameOf, launchEngine} from './engines.mjs';
 import {serve} from './server.mjs';
 
 const [engineName, pageFolder, assetsFolder, npmFolder] = process.argv.slice(2);
@@ -28,11 +38,11 @@ if (!npmFolder || !engineNames.includes(engineName)) {
 }
 checkPage(pageFolder);
 
-// The whole test ends within four minutes, whatever hangs.
+// The whole test ends within seven minutes, whatever hangs.
 const watchdog = setTimeout(() => {
-  console.error('not ok - the page test did not finish within 240 s');
+  console.error('not ok - the page test did not finish within 420 s');
   process.exit(1);
-}, 240000);
+}, 420000);
 
 let failures = 0;
 function check(ok, what, detail = '') {
@@ -317,6 +327,314 @@ async function checkSentence(engine, url, sentence, what, prepare) {
   }
 }
 
+// The hosted page's files, as the zip holds them: everything built beside index.html but the
+// single igra.html; all of them but the worker itself are what the worker keeps.
+const hostedFiles = readdirSync(pageFolder).filter((name) => name !== 'igra.html').sort();
+const keptFiles = hostedFiles.filter((name) => name !== 'service-worker.js');
+// What makes the worker of a changed page (the build's own step).
+const webPackaging = new URL('../../packaging/web/', import.meta.url);
+const workerTemplate = fileURLToPath(new URL('service-worker.js', webPackaging));
+const workerMaker = fileURLToPath(new URL('worker.mjs', webPackaging));
+
+// Folders made for the test, removed at its end.
+const madeFolders = [];
+function newFolder() {
+  const folder = mkdtempSync(join(tmpdir(), 'igra-site-'));
+  madeFolders.push(folder);
+  return folder;
+}
+
+// A copy of the hosted page at games/igra/ in a new folder, as a game site hosts it under a
+// sub-path: {root, folder, path}.
+function hostedCopy() {
+  const root = newFolder();
+  const folder = join(root, 'games', 'igra');
+  mkdirSync(folder, {recursive: true});
+  for (const name of hostedFiles) {
+    copyFileSync(join(pageFolder, name), join(folder, name));
+  }
+  return {root, folder, path: 'games/igra/'};
+}
+
+// A whole turn by real clicks at full size: the dealt board, Start, the hats at rest lowered,
+// the guess on hat 3, the hats lifted with one coin in view and Start back. Resolves to the
+// results as [ok, what, detail].
+async function playTurn(tab) {
+  const results = [];
+  const expect = (ok, what, detail) => results.push([ok, what, detail]);
+  const slots = dealtSlots(await screenshotBoard(tab), single, 1);
+  expect(slots.length === 1, 'the dealt board, one coin in view', `matches coin slots [${slots}]`);
+  await motion(tab, 30000, () => clickBoard(tab, ...startClick));
+  const rest = await screenshotBoard(tab);
+  const lowered = composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false});
+  expect(rest.differences(lowered) === 0, 'Start shuffles the hats, which come to rest lowered');
+  await motion(tab, 20000, () => clickBoard(tab, hatsLowered[2][0] + 87, hatsLowered[2][1] + 47));
+  const revealed = await screenshotBoard(tab);
+  const found = [1, 2, 3].filter(
+      (slot) => revealed.differences(
+                    composeBoard(single, 1, {coin: slot, hats: hatsLifted, start: true})) === 0);
+  expect(found.length === 1, 'the guess lifts the hats: one coin in view, Start back',
+         `matches coin slots [${found}]`);
+  return results;
+}
+
+// Every store the page at `tab` sees: cookies, local and session storage, databases, caches
+// (with the addresses each keeps) and service worker registrations.
+async function hostedStore(tab) {
+  const inPage = await tab.evaluate(async () => {
+    const caches = [];
+    for (const name of await self.caches.keys()) {
+      const kept = await (await self.caches.open(name)).keys();
+      caches.push({name, kept: kept.map((request) => request.url).sort()});
+    }
+    return {
+      local: localStorage.length,
+      session: sessionStorage.length,
+      databases: (await indexedDB.databases()).length,
+      cookie: document.cookie.length,
+      caches,
+      workers: (await navigator.serviceWorker.getRegistrations()).map((r) => r.scope),
+    };
+  });
+  return {...inPage, cookies: (await tab.cookies()).length};
+}
+
+// Checks that the hosted page at `appUrl` stores nothing but its worker's one cache, which
+// holds exactly the page's own files. Resolves to the cache's name.
+async function checkStore(tab, appUrl, when) {
+  const store = await hostedStore(tab);
+  const cache = store.caches[0];
+  const expected = keptFiles.map((name) => appUrl + name).sort().join();
+  check(store.cookies === 0 && store.cookie === 0 && store.local === 0 && store.session === 0 &&
+            store.databases === 0 && store.caches.length === 1 &&
+            cache.name.startsWith('igra-') && cache.kept.join() === expected &&
+            store.workers.join() === appUrl,
+        `${when}: nothing stored but the worker's one cache of the page's own files`,
+        JSON.stringify(store));
+  return cache ? cache.name : '';
+}
+
+// Resolves to '' once a service worker controls the page's folder, or to why none does.
+async function workerActive(tab) {
+  const active = await eventually(tab, 15000, async () => {
+    const workers = navigator.serviceWorker;
+    const registration = workers && (await workers.getRegistration());
+    return Boolean(registration && registration.active &&
+                   registration.active.state === 'activated');
+  });
+  if (active) {
+    return '';
+  }
+  return tab.evaluate(async () => {
+    if (!('serviceWorker' in navigator)) {
+      return 'this engine offers no service workers to the page';
+    }
+    try {
+      await navigator.serviceWorker.register('service-worker.js');
+      return 'the worker registered but was not active within 15 s';
+    } catch (error) {
+      return `the worker cannot register: ${error}`;
+    }
+  });
+}
+
+// The hosted page as a web app, served under a sub-path: the worker active, then (Chromium) the
+// manifest, installability, the touch settings and updates, then a whole turn with the server
+// gone.
+async function checkApp(engine, servers) {
+  const site = hostedCopy();
+  const server = await serve(site.root);
+  servers.push(server);
+  const appUrl = server.url + site.path;
+  const {tab} = await openPage(engine, appUrl);
+  try {
+    const why = await workerActive(tab);
+    if (engineName === 'chromium') {
+      check(why === '', 'the hosted page\'s service worker is active', why);
+      await checkManifest(tab, appUrl);
+      await checkTouch(tab);
+      const first = await checkStore(tab, appUrl, 'served');
+      await checkUpdates(tab, site, appUrl, first);
+    } else if (why) {
+      console.log(`# ${engineName}: no offline reload here: ${why}`);
+      return;
+    } else {
+      check(true, 'the hosted page\'s service worker is active');
+      await checkStore(tab, appUrl, 'served');
+    }
+    await server.close();
+    await tab.goto(appUrl);
+    await boardShown(tab);
+    for (const [ok, what, detail] of await playTurn(tab)) {
+      check(ok, `reloaded with the server gone: ${what}`, detail);
+    }
+    await checkStore(tab, appUrl, 'offline');
+  } finally {
+    await tab.close();
+  }
+}
+
+// Chromium: the manifest as the browser fetched and parsed it, and no installability error.
+async function checkManifest(tab, appUrl) {
+  const client = await tab.page.createCDPSession();
+  try {
+    const manifest = await client.send('Page.getAppManifest');
+    const data = JSON.parse(manifest.data || '{}');
+    const at = (address) => new URL(address || '', manifest.url).href;
+    const icons = (data.icons || []).map((icon) => `${icon.sizes} ${icon.purpose}`).sort().join();
+    const facts = {
+      url: manifest.url, errors: manifest.errors, name: data.name, short_name: data.short_name,
+      lang: data.lang, display: data.display, orientation: data.orientation,
+      background: data.background_color, id: at(data.id), start: at(data.start_url),
+      scope: at(data.scope), icons,
+    };
+    check(manifest.url === `${appUrl}manifest.webmanifest` && manifest.errors.length === 0 &&
+              data.name === 'Игра Зорбина' && data.short_name === 'Игра' && data.lang === 'bg' &&
+              data.display === 'fullscreen' && data.orientation === 'landscape' &&
+              data.background_color === '#ffffff' && facts.id === appUrl &&
+              facts.start === appUrl && facts.scope === appUrl &&
+              icons === '192x192 any,512x512 any,512x512 maskable',
+          'the manifest as the browser parsed it: name, language, full screen, landscape, white, ' +
+              'the folder as id, start and scope, the icons',
+          JSON.stringify(facts));
+    const {installabilityErrors} = await client.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, 'no installability error',
+          JSON.stringify(installabilityErrors));
+  } finally {
+    await client.detach();
+  }
+}
+
+// Chromium: no overscroll (pull-to-refresh, bounce) on the page, pinch zoom left possible.
+async function checkTouch(tab) {
+  const computed = await tab.evaluate(() => ({
+    root: getComputedStyle(document.documentElement).overscrollBehaviorY,
+    body: getComputedStyle(document.body).overscrollBehaviorY,
+    board: getComputedStyle(document.querySelector('canvas')).touchAction,
+    viewport: document.querySelector('meta[name="viewport"]').content,
+  }));
+  check(computed.root === 'none' && computed.body === 'none' &&
+            computed.board === 'manipulation' &&
+            !/user-scalable|maximum-scale/.test(computed.viewport),
+        'no overscroll on the page; the board keeps pinch zoom (touch-action manipulation, a ' +
+            'viewport that allows zoom)',
+        JSON.stringify(computed));
+}
+
+// Writes a changed index.html into the site's copy and the worker made for it, as a new build
+// would; returns the marker that tells the new page.
+function newVersion(site, marker) {
+  const page = join(site.folder, 'index.html');
+  writeFileSync(page, `${readFileSync(page, 'utf8')}<!-- ${marker} -->\n`);
+  execFileSync(process.execPath, [workerMaker, workerTemplate, site.folder, ...keptFiles]);
+}
+
+// Chromium: a new version served replaces the old files and cache; a half-copied one (a new
+// worker beside the old page) is refused, and the version before it stays.
+async function checkUpdates(tab, site, appUrl, first) {
+  newVersion(site, 'version 2');
+  await tab.goto(appUrl);
+  await boardShown(tab);
+  const replaced = await eventually(tab, 15000, async (old) => {
+    const names = await caches.keys();
+    return names.length === 1 && names[0] !== old;
+  }, first);
+  const keptPage = async (name) => tab.evaluate(
+      async (name) => (await (await caches.open(name)).match('index.html')).text(), name);
+  const second = await checkStore(tab, appUrl, 'after a new version');
+  check(replaced && second !== first && (await keptPage(second)).includes('version 2'),
+        'a new version served replaces the old cache with the new files');
+
+  const page = join(site.folder, 'index.html');
+  const secondPage = readFileSync(page);
+  newVersion(site, 'version 3');
+  writeFileSync(page, secondPage);
+  const fate = await tab.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    await registration.update();
+    const worker = registration.installing;
+    if (!worker) {
+      return 'no new worker';
+    }
+    return new Promise((done) => {
+      const settled = () => ['redundant', 'installed', 'activated'].includes(worker.state);
+      if (settled()) {
+        done(worker.state);
+      }
+      worker.addEventListener('statechange', () => settled() && done(worker.state));
+      setTimeout(() => done(`still ${worker.state} after 15 s`), 15000);
+    });
+  });
+  const after = await hostedStore(tab);
+  check(fate === 'redundant' && after.caches.length === 1 && after.caches[0].name === second &&
+            (await keptPage(second)).includes('version 2'),
+        'a new worker beside the previous page (a half-copied update) does not install; the ' +
+            'previous version stays',
+        `the new worker ${fate}; caches ${after.caches.map((c) => c.name).join(', ')}`);
+}
+
+// The hosted page in cross-origin frames of a page on another host: with both sandboxes a whole
+// turn at full size, and in a frame smaller than the board the board fitted and centred, and a
+// click on Start that starts the shuffle.
+async function checkFramed(engine, servers) {
+  const site = hostedCopy();
+  const game = await serve(site.root);
+  servers.push(game);
+  const gameUrl = `${game.url.replace('127.0.0.1', 'localhost')}${site.path}`;
+  const host = newFolder();
+  const frames = [
+    {name: 'scripts', sandbox: 'allow-scripts', width: 700, height: 401},
+    {name: 'same-origin', sandbox: 'allow-scripts allow-same-origin', width: 700, height: 401},
+    {name: 'small', sandbox: 'allow-scripts', width: 420, height: 201},
+  ];
+  for (const frame of frames) {
+    writeFileSync(join(host, `${frame.name}.html`), `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>A game site</title>
+<link rel="icon" href="data:,">
+<style>
+body { margin: 0; }
+iframe { display: block; margin: 20px 30px; border: 2px solid #888; }
+</style>
+</head><body><iframe src="${gameUrl}" sandbox="${frame.sandbox}" width="${frame.width}"
+height="${frame.height}"></iframe></body></html>
+`);
+  }
+  const site2 = await serve(host);
+  servers.push(site2);
+  for (const frame of frames) {
+    const what = `in a ${frame.width} x ${frame.height} frame from another origin, sandbox "${
+        frame.sandbox}"`;
+    const tab = await engine.open();
+    try {
+      await tab.goto(`${site2.url}${frame.name}.html`);
+      const framed = await frameOf(tab);
+      await boardShown(framed);
+      const box = await boardBox(framed);
+      const view = await framed.evaluate(() => [innerWidth, innerHeight]);
+      const scale = Math.min(1, view[0] / boardSize.width, view[1] / boardSize.height);
+      check(Math.abs(box.width - boardSize.width * scale) < 1 &&
+                Math.abs(box.height - boardSize.height * scale) < 1 &&
+                Math.abs(box.x + box.width / 2 - view[0] / 2) < 1 &&
+                Math.abs(box.y + box.height / 2 - view[1] / 2) < 1,
+            `${what}: the whole board fits, centred`,
+            `${box.width} x ${box.height} at ${box.x}, ${box.y} in ${view.join(' x ')}`);
+      if (scale === 1) {
+        for (const [ok, step, detail] of await playTurn(framed)) {
+          check(ok, `${what}: ${step}`, detail);
+        }
+      } else {
+        const before = await record(framed);
+        await clickBoard(framed, ...startClick);
+        check(await eventually(framed, 5000, (puts) => window.__igraRecord.puts > puts + 2,
+                               before.puts),
+              `${what}: a click on Start on the smaller board starts the shuffle`);
+      }
+    } finally {
+      await tab.close();
+    }
+  }
+}
+
 // Runs the checks of the page from disk; WebKitGTK's web process sometimes crashes under Xvfb
 // (a fault of that build, seen with every page), so WebKit gets one more try in a new window.
 async function fromDiskWithRetry(engine) {
@@ -335,6 +653,8 @@ async function fromDiskWithRetry(engine) {
 const server = engineName === 'chromium' ? await within(10000, 'starting the page server',
                                                           serve(pageFolder))
                                           : null;
+// The servers of the web app's and the frames' checks, closed at the end.
+const servers = [];
 let engine = null;
 const tabsSeen = [];
 try {
@@ -352,14 +672,18 @@ try {
   for (const [ok, what, detail] of fromDisk) {
     check(ok, `igra.html from disk: ${what}`, detail);
   }
+  await checkApp(engine, servers);
+  await checkFramed(engine, servers);
   if (server) {
     await checkHosted(engine, server);
     const hostedUrl = server.url;
     await checkSentence(engine, hostedUrl, cannotLoad, 'the program failing to load', () => {
       WebAssembly.instantiate = () => Promise.reject(new Error('refused by the test'));
     });
-    const served = server.requests.filter((path) => path !== '/');
-    check(served.length === 0, 'the server was asked for the page alone', served.join(' '));
+    const own = new Set(['/', ...hostedFiles.map((name) => `/${name}`)]);
+    const served = server.requests.filter((path) => !own.has(path));
+    check(served.length === 0, 'the server was asked for the page and its own files alone',
+          served.join(' '));
   }
   if (tabsSeen.length > 0) {
     const errors = tabsSeen.flatMap((s) => [...s.errors,
@@ -367,10 +691,12 @@ try {
     // The failure case's own errors (the refused program) are expected there alone.
     const unexpected = errors.filter((line) => !line.includes('refused by the test'));
     check(unexpected.length === 0, 'no error on the console', unexpected.join('; '));
+    const ours = [server, ...servers].filter(Boolean).flatMap(
+        (s) => [s.url, s.url.replace('127.0.0.1', 'localhost')]);
     const foreign = tabsSeen.flatMap((s) => s.requests).filter(
         (url) => !url.startsWith('data:') && !url.startsWith('file:') &&
-                 !(server && url === server.url));
-    check(foreign.length === 0, 'no request but the page itself', foreign.join(' '));
+                 !ours.some((origin) => url.startsWith(origin)));
+    check(foreign.length === 0, 'no request but the page and its own files', foreign.join(' '));
   }
 } catch (error) {
   check(false, 'the page test ran to its end', error.stack || String(error));
@@ -378,8 +704,11 @@ try {
   if (engine) {
     await engine.close().catch(() => {});
   }
-  if (server) {
-    await server.close();
+  for (const s of [server, ...servers].filter(Boolean)) {
+    await s.close();
+  }
+  for (const folder of madeFolders) {
+    rmSync(folder, {recursive: true, force: true});
   }
 }
 

@@ -181,6 +181,9 @@ async function openSession(url, binary) {
     // The viewport as a PNG file.
     screenshot: async () => Buffer.from(await run('GET', '/screenshot'), 'base64'),
     cookies: () => run('GET', '/cookie'),
+    // Later commands run in the page's frame number `index`, or in the page itself for null.
+    frame: (index) => (index === null ? run('POST', '/frame/parent', {})
+                                      : run('POST', '/frame', {id: index})),
     setWindowSize: (width, height) => run('POST', '/window/rect', {width, height}),
     // A click of the left button at viewport point (x, y), in CSS pixels.
     click: (x, y) => run('POST', '/actions', {actions: [{

@@ -3,12 +3,16 @@
 # Windows 10 and 11 has and no function that opens a file or a registry key; it carries its
 # icon at every size, its version and its manifest; a second build from a fresh copy of the
 # sources gives the same bytes, and so does the installer; under Wine a run of the game leaves
-# nothing behind, and the installer installs, starts from its Start menu entry and uninstalls
-# without a trace.
+# nothing behind, and the installer installs the program with its third-party notices beside
+# it, starts it from its Start menu entry and uninstalls without a trace.
 # Usage: test_files.sh SOURCE_FOLDER BUILD_FOLDER PROBE_EXE
 set -euo pipefail
 source_dir=$(realpath "$1") build=$(realpath "$2") probe_exe=$(realpath "$3")
-exe=$build/igra.exe msi=$build/igra-1.0-x64.msi
+exe=$build/igra.exe
+# The version as the installer states it: the changelog's, in three numbers.
+version=$(sed -n '1s/^igra (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
+msi=$build/igra-$version-x64.msi
+[[ $version =~ ^[0-9]+\.[0-9]+$ ]] && version+=.0
 source "$source_dir/tests/windows/wine-session.sh"
 fail() {
     echo "FAIL: $*" >&2
@@ -47,7 +51,7 @@ wrestool -x -t 14 "$exe" >"$scratch/icon.ico" || fail "no icon group"
 sizes=$(icotool -l "$scratch/icon.ico" | sed 's/.*--width=\([0-9]*\).*--bit-depth=\([0-9]*\).*/\1x\2/' | sort -t x -k1,1n -k2,2n | tr '\n' ' ')
 [[ $sizes == "16x32 24x32 32x4 32x32 48x32 64x32 256x32 " ]] || fail "icon sizes and depths: $sizes"
 wrestool -x --raw -t 16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n' >"$scratch/version.txt"
-for text in ProductName Igra 1.0.0.0 igra.exe "Copyright (c) 2026 The Igra developers"; do
+for text in ProductName Igra "$version.0" igra.exe "Copyright (c) 2026 The Igra developers"; do
     grep -qF "$text" "$scratch/version.txt" || fail "the version resource lacks '$text'"
 done
 wrestool -x --raw -t 24 "$exe" >"$scratch/manifest.xml" || fail "no manifest"
@@ -72,7 +76,7 @@ cmp "$exe" "$scratch/again/igra.exe" || fail "igra.exe differs between two build
 cmp <(msiinfo export "$msi" File) <(msiinfo export "$scratch/again/igra-1.0-x64.msi" File) ||
     fail "the installers' file tables differ"
 "$source_dir/packaging/windows/build-msi.sh" "$build/msi/igra.wxs" "$exe" "$scratch/first.msi" \
-    "The Igra developers"
+    "The Igra developers" "$build/THIRD-PARTY-NOTICES.txt"
 cmp "$scratch/first.msi" "$scratch/again/igra-1.0-x64.msi" || fail "the installer differs between two builds"
 
 echo "--- a run of the game leaves nothing behind"
@@ -103,6 +107,8 @@ timeout 120 wine msiexec /i "Z:$scratch/igra.msi" /qn || fail "the installer fai
 local_programs=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs' -print -quit)
 [[ -f $local_programs/Igra/igra.exe ]] || fail "igra.exe not installed in the user's Programs folder"
 cmp "$local_programs/Igra/igra.exe" "$exe" || fail "the installed igra.exe differs"
+cmp "$local_programs/Igra/THIRD-PARTY-NOTICES.txt" "$build/THIRD-PARTY-NOTICES.txt" ||
+    fail "the third-party notices are not installed beside igra.exe"
 shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Igra.lnk' -print -quit)
 [[ -n $shortcut ]] || fail "no Start menu entry Igra"
 # Wine files a per-user product's entry under HKLM, where Windows would use HKCU.
@@ -110,11 +116,12 @@ product=$(msiinfo export "$msi" Property | tr -d '\r' | awk '$1 == "ProductCode"
 entry="Software\Microsoft\Windows\CurrentVersion\Uninstall\\$product"
 timeout 60 wine reg query "HKLM\\$entry" >"$scratch/uninstall.txt" 2>/dev/null ||
     timeout 60 wine reg query "HKCU\\$entry" >"$scratch/uninstall.txt" 2>/dev/null || true
-for text in "DisplayName" "DisplayVersion" "1.0.0" "The Igra developers" "https://github.com/igra-game/igra"; do
+for text in "DisplayName" "DisplayVersion" "$version" "The Igra developers" "https://github.com/igra-game/igra"; do
     grep -qF "$text" "$scratch/uninstall.txt" || fail "the Installed apps entry lacks $text"
 done
 # Windows shows the entry's icon from the product's icon property (Wine's entry has no icon).
-msiinfo export "$msi" Property | grep -q '^ARPPRODUCTICON' || fail "the installer names no icon for its entry"
+# (grep reads a substitution: a pipe into grep -q would end msiinfo early, which pipefail counts.)
+grep -q '^ARPPRODUCTICON' <(msiinfo export "$msi" Property) || fail "the installer names no icon for its entry"
 probe open-shortcut "$(winepath -w "$shortcut")" || fail "the Start menu entry could not be opened"
 probe wait-class IgraForm 30 || fail "the Start menu entry did not start the game"
 probe key close >/dev/null

@@ -1,10 +1,11 @@
-// The browser side of a form: the composed client area, the repaint of what was marked (one
-// putImageData of the area around it), mouse input from the page's queue, and the change of
-// scale when the page's devicePixelRatio changes.
+// The browser side of a form: the composed client area, the repaint of what was marked (handed
+// to the page, which draws it at its next display frame), mouse input from the page's queue, and
+// the change of scale when the page's devicePixelRatio changes.
 #include "classic/web/FormWidget.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 
 namespace classic {
@@ -123,9 +124,14 @@ void FormWidget::Repaint() {
     }
     // The canvas takes RGBA bytes, not premultiplied. The ground is opaque, so every composed
     // pixel is: premultiplied and straight colours are the same, and only the order changes.
-    rgba_.resize(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height) * 4);
-    auto out = rgba_.begin();
+    // The whole board's bytes stay here, so that the page can draw, at its next frame, every
+    // area changed since its last one.
+    const std::size_t width = static_cast<std::size_t>(composed_.width);
+    rgba_.resize(width * static_cast<std::size_t>(composed_.height) * 4);
     for (int y = top; y < bottom; ++y) {
+        std::uint8_t* out =
+            rgba_.data() +
+            (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(left)) * 4;
         for (int x = left; x < right; ++x) {
             const std::uint32_t pixel = composed_.At(x, y);
             *out++ = static_cast<std::uint8_t>(pixel >> 16);
@@ -134,7 +140,8 @@ void FormWidget::Repaint() {
             *out++ = static_cast<std::uint8_t>(pixel >> 24);
         }
     }
-    igra_board_put(id_, rgba_.data(), area.left, area.top, area.width, area.height);
+    igra_board_put(id_, rgba_.data(), composed_.width, composed_.height, area.left, area.top,
+                   area.width, area.height);
 }
 
 void FormWidget::Handle(const web::PageEvent& event) {

@@ -34,8 +34,9 @@ public:
     // The number the page's events name this window by.
     std::int32_t Id() const { return id_; }
 
-    // Composes what was marked for repainting since the last repaint and puts that area onto
-    // the board in one piece. Does nothing when nothing was marked.
+    // Composes what was marked for repainting since the last repaint and hands that area to the
+    // page, which puts it onto the board at its next display frame. Does nothing when nothing
+    // was marked.
     void Repaint();
     // Handles one event the page queued for this window: a press or release of the left button
     // reaches the form as a press or release at the client pixel under it; the press of a
@@ -57,7 +58,8 @@ private:
     std::string caption_;
     // What to repaint, in device pixels: the rectangle around everything marked.
     PixelRect dirty_;
-    // The repainted area as the canvas takes it: RGBA bytes, row by row.
+    // The board as the canvas takes it, RGBA bytes row by row, brought up to date where
+    // repainted: the page reads it at its next display frame.
     std::vector<std::uint8_t> rgba_;
 };
 

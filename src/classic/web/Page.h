@@ -50,10 +50,14 @@ void igra_board_show(std::int32_t target, std::int32_t clientWidth, std::int32_t
                      std::int32_t deviceWidth, std::int32_t deviceHeight, const char* caption);
 // Hides the board if window `target` holds it.
 void igra_board_hide(std::int32_t target);
-// Puts width x height RGBA bytes at `rgba` onto the board at device pixel (left, top), if
-// window `target` holds the board; one putImageData.
-void igra_board_put(std::int32_t target, const std::uint8_t* rgba, std::int32_t left,
-                    std::int32_t top, std::int32_t width, std::int32_t height);
+// Marks the area (left, top, width x height) of the board's picture for window `target`, if it
+// holds the board: the picture is boardWidth x boardHeight RGBA bytes, row by row, at `rgba`.
+// The page puts every area marked since its last display frame onto the board at its next one
+// (one putImageData of the area around them all), reading the picture then: it must stay at
+// `rgba`, and change only where an area is marked, until the board is shown anew or hidden.
+void igra_board_put(std::int32_t target, const std::uint8_t* rgba, std::int32_t boardWidth,
+                    std::int32_t boardHeight, std::int32_t left, std::int32_t top,
+                    std::int32_t width, std::int32_t height);
 // Adds an event to the end of the queue, as a listener does.
 void igra_event_push(std::int32_t target, std::int32_t kind, double x, double y,
                      std::int32_t button);

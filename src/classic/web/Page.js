@@ -1,9 +1,9 @@
-// The page side of the browser build (an emscripten JavaScript library): the board canvas, the
-// listeners that queue input, the wait for input, the tick and the picture decoder. The
-// listeners only queue: JavaScript never calls into the program. The program drains the queue
-// itself between ticks, and while it has nothing to do it waits for a promise that the next
-// queued event resolves. Under node there is no page: nothing is drawn or queued but what the
-// program queues itself, and the tick blocks the thread.
+// The page side of the browser build (an emscripten JavaScript library): the board canvas, drawn
+// at most once per display frame, the listeners that queue input, the wait for input, the tick
+// and the picture decoder. The listeners only queue: JavaScript never calls into the program.
+// The program drains the queue itself between ticks, and while it has nothing to do it waits
+// for a promise that the next queued event resolves. Under node there is no page: nothing is
+// drawn or queued but what the program queues itself, and the tick blocks the thread.
 
 mergeInto(LibraryManager.library, {
   $IgraPage: {
@@ -17,6 +17,27 @@ mergeInto(LibraryManager.library, {
     held: 0,
     // The picture decoded last, as ImageData.
     decoded: null,
+    // What the next display frame puts onto the board: {target, rgba, width, height, left, top,
+    // right, bottom}, the area around everything marked since the last frame of the board's
+    // whole picture (RGBA bytes at rgba in the program's memory, width x height), or null.
+    pending: null,
+    // Whether an animation frame is asked for.
+    frameAsked: false,
+
+    // Puts the pending area onto the board: the picture as the program last composed it (it is
+    // suspended between ticks, and the picture stays where it was handed over).
+    drawFrame: function() {
+      IgraPage.frameAsked = false;
+      var board = IgraPage.board;
+      var area = IgraPage.pending;
+      IgraPage.pending = null;
+      if (!board || !area || board.target != area.target) {
+        return;
+      }
+      var bytes = new Uint8ClampedArray(HEAPU8.buffer, area.rgba, area.width * area.height * 4);
+      board.context.putImageData(new ImageData(bytes, area.width, area.height), 0, 0, area.left,
+                                 area.top, area.right - area.left, area.bottom - area.top);
+    },
 
     // Whether the program runs in a page (rather than under node).
     hasPage: function() {
@@ -167,6 +188,8 @@ mergeInto(LibraryManager.library, {
     }
     var board = IgraPage.board;
     board.target = target;
+    // A new size clears the canvas; the program marks all of it anew.
+    IgraPage.pending = null;
     board.width = clientWidth;
     board.height = clientHeight;
     canvas.width = deviceWidth;
@@ -193,17 +216,30 @@ mergeInto(LibraryManager.library, {
     var board = IgraPage.board;
     if (board && board.target == target) {
       board.canvas.style.visibility = 'hidden';
+      IgraPage.pending = null;
     }
   },
 
   igra_board_put__deps: ['$IgraPage'],
-  igra_board_put: function(target, rgba, left, top, width, height) {
+  igra_board_put: function(target, rgba, width, height, left, top, areaWidth, areaHeight) {
     var board = IgraPage.board;
-    if (!board || board.target != target || width <= 0 || height <= 0) {
+    if (!board || board.target != target || areaWidth <= 0 || areaHeight <= 0) {
       return;
     }
-    var bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
-    board.context.putImageData(new ImageData(bytes, width, height), left, top);
+    var area = IgraPage.pending;
+    if (area && area.rgba == rgba && area.width == width && area.height == height) {
+      area.left = Math.min(area.left, left);
+      area.top = Math.min(area.top, top);
+      area.right = Math.max(area.right, left + areaWidth);
+      area.bottom = Math.max(area.bottom, top + areaHeight);
+    } else {
+      IgraPage.pending = {target: target, rgba: rgba, width: width, height: height, left: left,
+                          top: top, right: left + areaWidth, bottom: top + areaHeight};
+    }
+    if (!IgraPage.frameAsked) {
+      IgraPage.frameAsked = true;
+      requestAnimationFrame(IgraPage.drawFrame);
+    }
   },
 
   igra_event_push__deps: ['$IgraPage'],
