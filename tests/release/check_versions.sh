@@ -13,8 +13,7 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-version=$(sed -n '1s/^igra (\([^)]*\)).*/\1/p' "$changelog")
-[[ -n $version ]] || { echo "FAIL: $changelog names no version in its first line" >&2; exit 1; }
+version=$("$(dirname "$0")/../../scripts/changelog-version" "$changelog") || { echo "FAIL: no version" >&2; exit 1; }
 # Windows takes three numbers (1.0 is 1.0.0).
 three=$version
 [[ $three =~ ^[0-9]+\.[0-9]+$ ]] && three+=.0

@@ -10,7 +10,7 @@ set -euo pipefail
 source_dir=$(realpath "$1") build=$(realpath "$2") probe_exe=$(realpath "$3")
 exe=$build/igra.exe
 # The version as the installer states it: the changelog's, in three numbers.
-version=$(sed -n '1s/^igra (\([^)]*\)).*/\1/p' "$source_dir/packaging/changelog")
+version=$("$source_dir/scripts/changelog-version")
 msi=$build/igra-$version-x64.msi
 [[ $version =~ ^[0-9]+\.[0-9]+$ ]] && version+=.0
 source "$source_dir/tests/windows/wine-session.sh"
