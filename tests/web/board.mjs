@@ -120,14 +120,23 @@ export async function openPage(engine, url, options = {}) {
 }
 
 // Waits until the page in `tab` (or a frame seen as a tab) shows its board, within 20 s, then
-// counts the page's activity. Resolves to the time (Date.now()) the board was seen shown.
+// counts the page's activity. Resolves to the time (Date.now()) the board was seen shown. A board
+// seen shown before its picture is on it (every pixel alike) fails: a player would see it blank.
 export async function boardShown(tab) {
   const shown = () => {
     const canvas = document.querySelector('canvas');
-    return canvas !== null && canvas.style.visibility === 'visible';
+    if (canvas === null || canvas.style.visibility !== 'visible') {
+      return 'hidden';
+    }
+    const {data} = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+    const pixels = new Uint32Array(data.buffer);
+    return pixels.every((pixel) => pixel === pixels[0]) ? 'blank' : 'drawn';
   };
   const end = Date.now() + 20000;
-  while (!(await tab.evaluate(shown))) {
+  for (let state; (state = await tab.evaluate(shown)) !== 'drawn';) {
+    if (state === 'blank') {
+      throw new Error('the board was shown blank, before its picture was drawn');
+    }
     if (Date.now() > end) {
       throw new Error('the board was not shown within 20 s');
     }

@@ -64,6 +64,26 @@ function dealtSlots(shot, sprites, ratio) {
                                         .differences(shot) === 0);
 }
 
+// A screenshot of the board at `tab` that `accept` takes, or the last one taken after 5 s: a
+// picture the page drew can reach the screen a frame or two later (in a frame from another
+// origin, more).
+async function settledShot(tab, accept) {
+  const end = Date.now() + 5000;
+  for (;;) {
+    const shot = await screenshotBoard(tab);
+    if (accept(shot) || Date.now() > end) {
+      return shot;
+    }
+    await sleep(50);
+  }
+}
+
+// The slots of the dealt board on the screen (see dealtSlots), once one matches, within 5 s.
+async function dealtOnScreen(tab, sprites, ratio) {
+  const matches = (shot) => dealtSlots(shot, sprites, ratio);
+  return matches(await settledShot(tab, (shot) => matches(shot).length === 1));
+}
+
 // Which hats stand lifted on `shot` (ratio 1): a hat is lifted when its lifted rectangle shows
 // exactly the hat over the ground.
 const hatAlone = new Picture(single.hat.width, single.hat.height).draw(single.hat, 0, 0, true);
@@ -148,8 +168,7 @@ async function checkPageAndTurn(tab, url) {
          'the page holds the board and its scripts (the program, its loader), nothing else',
          facts.elements);
 
-  const dealt = await screenshotBoard(tab);
-  const slots = dealtSlots(dealt, single, 1);
+  const slots = await dealtOnScreen(tab, single, 1);
   expect(slots.length === 1,
          'the dealt board is the assets\' pictures at their places, one coin in view',
          `matches coin slots [${slots}]`);
@@ -230,7 +249,7 @@ async function checkPageAndTurn(tab, url) {
 // other common ratios, and on a narrow touch screen.
 async function checkHosted(engine, server) {
   const {tab} = await openPage(engine, server.url);
-  const slots = dealtSlots(await screenshotBoard(tab), single, 1);
+  const slots = await dealtOnScreen(tab, single, 1);
   check(slots.length === 1, 'served index.html: the dealt board at ratio 1',
         `matches coin slots [${slots}]`);
   const coin = slots[0];
@@ -241,7 +260,7 @@ async function checkHosted(engine, server) {
   await waitFor(tab, 10000, 'the board refitted at ratio 2',
                 () => document.querySelector('canvas').width === 1312);
   await waitForRest(tab, 10000, 300);
-  check(dealtSlots(await screenshotBoard(tab), double, 2).join() === String(coin),
+  check((await dealtOnScreen(tab, double, 2)).join() === String(coin),
         'after a change to ratio 2 the board is drawn from the 2x pictures');
   await tab.close();
 
@@ -250,7 +269,7 @@ async function checkHosted(engine, server) {
                                                    document.querySelector('canvas').height]);
   check(backing.join() === '1312,694', 'its canvas has 1312 x 694 pixels at ratio 2',
         backing.join(' x '));
-  const doubled = dealtSlots(await screenshotBoard(opened.tab), double, 2);
+  const doubled = await dealtOnScreen(opened.tab, double, 2);
   check(doubled.length === 1,
         'ratio 2: the dealt board is the 2x pictures at doubled places, one coin in view',
         `matches coin slots [${doubled}]`);
@@ -362,17 +381,18 @@ function hostedCopy() {
 async function playTurn(tab) {
   const results = [];
   const expect = (ok, what, detail) => results.push([ok, what, detail]);
-  const slots = dealtSlots(await screenshotBoard(tab), single, 1);
+  const slots = await dealtOnScreen(tab, single, 1);
   expect(slots.length === 1, 'the dealt board, one coin in view', `matches coin slots [${slots}]`);
   await motion(tab, 30000, () => clickBoard(tab, ...startClick));
-  const rest = await screenshotBoard(tab);
   const lowered = composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false});
+  const rest = await settledShot(tab, (shot) => shot.differences(lowered) === 0);
   expect(rest.differences(lowered) === 0, 'Start shuffles the hats, which come to rest lowered');
   await motion(tab, 20000, () => clickBoard(tab, hatsLowered[2][0] + 87, hatsLowered[2][1] + 47));
-  const revealed = await screenshotBoard(tab);
-  const found = [1, 2, 3].filter(
-      (slot) => revealed.differences(
+  const revealedSlots = (shot) => [1, 2, 3].filter(
+      (slot) => shot.differences(
                     composeBoard(single, 1, {coin: slot, hats: hatsLifted, start: true})) === 0);
+  const found = revealedSlots(
+      await settledShot(tab, (shot) => revealedSlots(shot).length === 1));
   expect(found.length === 1, 'the guess lifts the hats: one coin in view, Start back',
          `matches coin slots [${found}]`);
   return results;

@@ -45,7 +45,9 @@ extern "C" {
 double igra_page_ratio();
 // Shows the board for window `target`: its backing store deviceWidth x deviceHeight, its CSS
 // size clientWidth x clientHeight (less on a narrower screen), the page titled `caption`
-// (UTF-8), and the listeners queueing its input for `target`. Without a page it does nothing.
+// (UTF-8), and the listeners queueing its input for `target`. The canvas becomes visible at the
+// display frame that first puts a marked area onto it, so no frame shows it blank. Without a
+// page it does nothing.
 void igra_board_show(std::int32_t target, std::int32_t clientWidth, std::int32_t clientHeight,
                      std::int32_t deviceWidth, std::int32_t deviceHeight, const char* caption);
 // Hides the board if window `target` holds it.

@@ -37,6 +37,10 @@ mergeInto(LibraryManager.library, {
       var bytes = new Uint8ClampedArray(HEAPU8.buffer, area.rgba, area.width * area.height * 4);
       board.context.putImageData(new ImageData(bytes, area.width, area.height), 0, 0, area.left,
                                  area.top, area.right - area.left, area.bottom - area.top);
+      // A board just shown appears with its first picture, in the same frame: never blank.
+      if (board.shown && board.canvas.style.visibility != 'visible') {
+        board.canvas.style.visibility = 'visible';
+      }
     },
 
     // Whether the program runs in a page (rather than under node).
@@ -196,7 +200,8 @@ mergeInto(LibraryManager.library, {
     canvas.height = deviceHeight;
     canvas.style.width = clientWidth + 'px';
     canvas.style.aspectRatio = clientWidth + ' / ' + clientHeight;
-    canvas.style.visibility = 'visible';
+    // Shown by the first frame drawn (the program marks all of it anew).
+    board.shown = true;
     board.context = canvas.getContext('2d', {alpha: false});
     var end = caption;
     while (HEAPU8[end] != 0) {
@@ -215,6 +220,7 @@ mergeInto(LibraryManager.library, {
   igra_board_hide: function(target) {
     var board = IgraPage.board;
     if (board && board.target == target) {
+      board.shown = false;
       board.canvas.style.visibility = 'hidden';
       IgraPage.pending = null;
     }
