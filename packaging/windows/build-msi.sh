@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the installer from its configured WiX source (which names igra.exe beside it) with msitools' wixl, reproducibly: the
-# package's times are SOURCE_DATE_EPOCH's (wixl takes the clock's; faketime gives it that
-# time), and its package code, which wixl draws at random, is derived from the executable's
-# bytes, so the same igra.exe always gives the same MSI.
+# Builds the installer from its configured WiX source (which names igra.exe beside it) with
+# msitools' wixl, reproducibly: the package's times are SOURCE_DATE_EPOCH's (wixl and msibuild
+# take the clock's; faketime stops the clock at that time, so that a slow run, one that crosses
+# a second, writes the same bytes), and its package code, which wixl draws at random, is derived
+# from the executable's bytes, so the same igra.exe always gives the same MSI.
 # Usage: build-msi.sh WXS_FILE IGRA_EXE OUTPUT.msi PUBLISHER [FILE...]
 #   FILE: another file the source names by its name alone (the third-party notices), packed as
 #   igra.exe is
@@ -23,10 +24,10 @@ for file in "$@"; do
     cp "$file" "$(dirname "$wxs")/"
     touch -d "@$epoch" "$(dirname "$wxs")/$(basename "$file")"
 done
-(cd "$(dirname "$wxs")" && TZ=UTC faketime -f "@$stamp" wixl -a x64 -o "$(realpath -m "$out")" "$(basename "$wxs")")
+(cd "$(dirname "$wxs")" && TZ=UTC faketime -f "$stamp" wixl -a x64 -o "$(realpath -m "$out")" "$(basename "$wxs")")
 # A GUID from the executable's hash: the version-4 layout, filled from the hash's digits.
 hash=$(sha256sum "$exe" | cut -c1-32 | tr a-f A-F)
 code="{${hash:0:8}-${hash:8:4}-4${hash:13:3}-8${hash:17:3}-${hash:20:12}}"
 # The summary information again, with the same subject, author and template as wixl wrote, and
 # the package code.
-TZ=UTC faketime -f "@$stamp" msibuild "$out" -s "Igra" "$publisher" "x64;1033" "$code"
+TZ=UTC faketime -f "$stamp" msibuild "$out" -s "Igra" "$publisher" "x64;1033" "$code"
