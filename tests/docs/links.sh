@@ -102,13 +102,12 @@ declare -A anchors=() scanned=()
 load() {
     [[ -n ${scanned[$1]:-} ]] && return
     scanned[$1]=1
-    local slug
+    local scanned_lines slug
+    scanned_lines=$(scan "$1")
     while IFS= read -r slug; do
         anchors["$1#$slug"]=1
-    done < <(scan "$1" | awk -F'\t' '$1 == "H" { print $2 }' | slugs)
-    while IFS= read -r slug; do
-        anchors["$1#$slug"]=1
-    done < <(scan "$1" | awk -F'\t' '$1 == "A" { print $2 }')
+    done < <(awk -F'\t' '$1 == "H" { print $2 }' <<<"$scanned_lines" | slugs
+             awk -F'\t' '$1 == "A" { print $2 }' <<<"$scanned_lines")
 }
 
 failures=0

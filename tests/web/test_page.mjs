@@ -58,9 +58,10 @@ const cannotLoad = 'Играта не успя да се зареди; през�
 const single = loadSprites(assetsFolder, 1);
 const double = loadSprites(assetsFolder, 2);
 
-// The slots (1 to 3) whose dealt board, coin there, matches `shot` exactly.
-function dealtSlots(shot, sprites, ratio) {
-  return [1, 2, 3].filter((coin) => composeBoard(sprites, ratio, {coin, hats: hatHomes, start: true})
+// The slots (1 to 3) whose board with Start shown, the hats at `hats` (at home: the dealt
+// board) and the coin there, matches `shot` exactly.
+function coinSlots(shot, sprites, ratio, hats = hatHomes) {
+  return [1, 2, 3].filter((coin) => composeBoard(sprites, ratio, {coin, hats, start: true})
                                         .differences(shot) === 0);
 }
 
@@ -78,9 +79,9 @@ async function settledShot(tab, accept) {
   }
 }
 
-// The slots of the dealt board on the screen (see dealtSlots), once one matches, within 5 s.
-async function dealtOnScreen(tab, sprites, ratio) {
-  const matches = (shot) => dealtSlots(shot, sprites, ratio);
+// The coin's slots on the screen (see coinSlots), once one matches, within 5 s.
+async function slotsOnScreen(tab, sprites, ratio, hats = hatHomes) {
+  const matches = (shot) => coinSlots(shot, sprites, ratio, hats);
   return matches(await settledShot(tab, (shot) => matches(shot).length === 1));
 }
 
@@ -168,7 +169,7 @@ async function checkPageAndTurn(tab, url) {
          'the page holds the board and its scripts (the program, its loader), nothing else',
          facts.elements);
 
-  const slots = await dealtOnScreen(tab, single, 1);
+  const slots = await slotsOnScreen(tab, single, 1);
   expect(slots.length === 1,
          'the dealt board is the assets\' pictures at their places, one coin in view',
          `matches coin slots [${slots}]`);
@@ -215,10 +216,7 @@ async function checkPageAndTurn(tab, url) {
          'the reveal lifts hat 3, then 2, then 1, with Start back at the end',
          `lifted hats seen: ${seenLifted.join(' / ')}`);
   await waitForRest(tab, 10000);
-  const revealed = await screenshotBoard(tab);
-  const found = [1, 2, 3].filter(
-      (slot) => revealed.differences(
-                    composeBoard(single, 1, {coin: slot, hats: hatsLifted, start: true})) === 0);
+  const found = coinSlots(await screenshotBoard(tab), single, 1, hatsLifted);
   expect(found.length === 1,
          'after the reveal: the hats lifted, one coin in view, Start back; the click during the ' +
              'reveal did nothing',
@@ -249,7 +247,7 @@ async function checkPageAndTurn(tab, url) {
 // other common ratios, and on a narrow touch screen.
 async function checkHosted(engine, server) {
   const {tab} = await openPage(engine, server.url);
-  const slots = await dealtOnScreen(tab, single, 1);
+  const slots = await slotsOnScreen(tab, single, 1);
   check(slots.length === 1, 'served index.html: the dealt board at ratio 1',
         `matches coin slots [${slots}]`);
   const coin = slots[0];
@@ -260,7 +258,7 @@ async function checkHosted(engine, server) {
   await waitFor(tab, 10000, 'the board refitted at ratio 2',
                 () => document.querySelector('canvas').width === 1312);
   await waitForRest(tab, 10000, 300);
-  check((await dealtOnScreen(tab, double, 2)).join() === String(coin),
+  check((await slotsOnScreen(tab, double, 2)).join() === String(coin),
         'after a change to ratio 2 the board is drawn from the 2x pictures');
   await tab.close();
 
@@ -269,7 +267,7 @@ async function checkHosted(engine, server) {
                                                    document.querySelector('canvas').height]);
   check(backing.join() === '1312,694', 'its canvas has 1312 x 694 pixels at ratio 2',
         backing.join(' x '));
-  const doubled = await dealtOnScreen(opened.tab, double, 2);
+  const doubled = await slotsOnScreen(opened.tab, double, 2);
   check(doubled.length === 1,
         'ratio 2: the dealt board is the 2x pictures at doubled places, one coin in view',
         `matches coin slots [${doubled}]`);
@@ -381,18 +379,14 @@ function hostedCopy() {
 async function playTurn(tab) {
   const results = [];
   const expect = (ok, what, detail) => results.push([ok, what, detail]);
-  const slots = await dealtOnScreen(tab, single, 1);
+  const slots = await slotsOnScreen(tab, single, 1);
   expect(slots.length === 1, 'the dealt board, one coin in view', `matches coin slots [${slots}]`);
   await motion(tab, 30000, () => clickBoard(tab, ...startClick));
   const lowered = composeBoard(single, 1, {coin: 0, hats: hatsLowered, start: false});
   const rest = await settledShot(tab, (shot) => shot.differences(lowered) === 0);
   expect(rest.differences(lowered) === 0, 'Start shuffles the hats, which come to rest lowered');
   await motion(tab, 20000, () => clickBoard(tab, hatsLowered[2][0] + 87, hatsLowered[2][1] + 47));
-  const revealedSlots = (shot) => [1, 2, 3].filter(
-      (slot) => shot.differences(
-                    composeBoard(single, 1, {coin: slot, hats: hatsLifted, start: true})) === 0);
-  const found = revealedSlots(
-      await settledShot(tab, (shot) => revealedSlots(shot).length === 1));
+  const found = await slotsOnScreen(tab, single, 1, hatsLifted);
   expect(found.length === 1, 'the guess lifts the hats: one coin in view, Start back',
          `matches coin slots [${found}]`);
   return results;

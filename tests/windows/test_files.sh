@@ -74,14 +74,14 @@ cmake --build "$scratch/again" --target igra msi >"$scratch/build.log" 2>&1 || {
 cmp "$exe" "$scratch/again/igra.exe" || fail "igra.exe differs between two builds"
 # The first installer may have been built with the clock of another commit: build it again,
 # slowly (wixl starting 1.5 s late), which must change nothing: a loaded machine is slow too.
-cmp <(msiinfo export "$msi" File) <(msiinfo export "$scratch/again/igra-1.0-x64.msi" File) ||
+cmp <(msiinfo export "$msi" File) <(msiinfo export "$scratch/again/$(basename "$msi")" File) ||
     fail "the installers' file tables differ"
 mkdir "$scratch/slow"
 printf '#!/bin/sh\nsleep 1.5\nexec %s "$@"\n' "$(command -v wixl)" >"$scratch/slow/wixl"
 chmod +x "$scratch/slow/wixl"
 PATH="$scratch/slow:$PATH" "$source_dir/packaging/windows/build-msi.sh" "$build/msi/igra.wxs" \
     "$exe" "$scratch/first.msi" "The Igra developers" "$build/THIRD-PARTY-NOTICES.txt"
-cmp "$scratch/first.msi" "$scratch/again/igra-1.0-x64.msi" || fail "the installer differs between two builds"
+cmp "$scratch/first.msi" "$scratch/again/$(basename "$msi")" || fail "the installer differs between two builds"
 
 echo "--- a run of the game leaves nothing behind"
 wine_session_start 96
