@@ -1,87 +1,29 @@
 # The version and release date of the game, read from the latest entry of packaging/changelog:
 # the one place where a new version is set. Every file that states a version (the Debian package,
 # the Windows resources and installer, the page, the AppStream metainfo, the manual page) follows
-# IGRA_VERSION; the metainfo's releases follow the changelog's entries.
+# IGRA_VERSION; the metainfo's releases follow the changelog's entries. The changelog is read by
+# scripts/changelog-version, as the release scripts read it.
 # Sets IGRA_VERSION ("1.0"), IGRA_RELEASE_DATE ("2026-12-15") and IGRA_METAINFO_RELEASES (the
 # <release> elements of every entry, newest first). Included before project().
 
-# igra_changelog_date(LINE VAR): VAR becomes the ISO date (YYYY-MM-DD) of a changelog trailer
-# line (" -- NAME <MAIL>  Tue, 15 Dec 2026 12:00:00 +0000").
-function(igra_changelog_date line var)
-    if(NOT line MATCHES ">  [A-Z][a-z][a-z], ([0-9]?[0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-        message(FATAL_ERROR "packaging/changelog: no date in the trailer line '${line}'")
-    endif()
-    set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-    list(FIND months "${CMAKE_MATCH_2}" month)
-    if(month LESS 0)
-        message(FATAL_ERROR "packaging/changelog: unknown month '${CMAKE_MATCH_2}'")
-    endif()
-    math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
-    string(LENGTH "${month}" length)
-    if(length EQUAL 1)
-        set(month "0${month}")
-    endif()
-    set(day "${CMAKE_MATCH_1}")
-    string(LENGTH "${day}" length)
-    if(length EQUAL 1)
-        set(day "0${day}")
-    endif()
-    set(${var} "${CMAKE_MATCH_3}-${month}-${day}" PARENT_SCOPE)
-endfunction()
+set(changelog ${CMAKE_CURRENT_LIST_DIR}/changelog)
+set(changelog_reader ${CMAKE_CURRENT_LIST_DIR}/../scripts/changelog-version)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog} ${changelog_reader})
 
-# Escapes the characters XML gives a meaning to.
-function(igra_xml_escape text var)
-    string(REPLACE "&" "&amp;" text "${text}")
-    string(REPLACE "<" "&lt;" text "${text}")
-    string(REPLACE ">" "&gt;" text "${text}")
+# igra_read_changelog(WHAT VAR): VAR becomes what scripts/changelog-version prints for WHAT
+# (--version, --date, --releases); a changelog it cannot read stops the configuration with its
+# sentence.
+function(igra_read_changelog what var)
+    execute_process(COMMAND ${changelog_reader} ${what} ${changelog}
+        OUTPUT_VARIABLE text ERROR_VARIABLE error RESULT_VARIABLE status
+        OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${error}")
+    endif()
     set(${var} "${text}" PARENT_SCOPE)
 endfunction()
 
-set(changelog ${CMAKE_CURRENT_LIST_DIR}/changelog)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-file(STRINGS ${changelog} changelog_lines ENCODING UTF-8)
-set(IGRA_VERSION)
-set(IGRA_RELEASE_DATE)
-set(IGRA_METAINFO_RELEASES)
-set(entry_version)
-set(entry_text)
-set(item)
-# A bullet ("  * ...", continued on lines indented by four) becomes one paragraph of its entry.
-macro(igra_end_item)
-    if(item)
-        igra_xml_escape("${item}" item)
-        string(APPEND entry_text "        <p>${item}</p>\n")
-    endif()
-    set(item)
-endmacro()
-foreach(line IN LISTS changelog_lines)
-    if(line MATCHES "^igra \\(([0-9]+\\.[0-9]+(\\.[0-9]+)?)\\) ")
-        set(entry_version ${CMAKE_MATCH_1})
-        set(entry_text)
-        set(item)
-        if(NOT IGRA_VERSION)
-            set(IGRA_VERSION ${entry_version})
-        endif()
-    elseif(line MATCHES "^  \\* (.*)$")
-        igra_end_item()
-        set(item "${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^    (.*)$" AND item)
-        string(APPEND item " ${CMAKE_MATCH_1}")
-    elseif(line MATCHES "^ -- ")
-        if(NOT entry_version)
-            message(FATAL_ERROR "packaging/changelog: a trailer line with no entry above it")
-        endif()
-        igra_end_item()
-        igra_changelog_date("${line}" date)
-        if(NOT IGRA_RELEASE_DATE)
-            set(IGRA_RELEASE_DATE ${date})
-        endif()
-        string(APPEND IGRA_METAINFO_RELEASES "    <release version=\"${entry_version}\" date=\"${date}\">\n"
-            "      <description>\n${entry_text}      </description>\n    </release>\n")
-        set(entry_version)
-    endif()
-endforeach()
-if(NOT IGRA_VERSION OR NOT IGRA_RELEASE_DATE)
-    message(FATAL_ERROR "packaging/changelog: no complete entry (\"igra (VERSION) ...\" and its trailer line)")
-endif()
+igra_read_changelog(--version IGRA_VERSION)
+igra_read_changelog(--date IGRA_RELEASE_DATE)
+igra_read_changelog(--releases IGRA_METAINFO_RELEASES)
 string(STRIP "${IGRA_METAINFO_RELEASES}" IGRA_METAINFO_RELEASES)
