@@ -88,11 +88,20 @@ get_filename_component(IGRA_NOTICES_NAME ${IGRA_NOTICES} NAME)
 file(RELATIVE_PATH IGRA_ICON ${msi_folder} ${IGRA_ASSETS_DIR}/igra.ico)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.wxs.in ${msi_folder}/igra.wxs @ONLY)
 set(IGRA_MSI ${CMAKE_CURRENT_BINARY_DIR}/igra-${PROJECT_VERSION}-x64.msi)
+# The installer's times are the last commit's (scripts/source-date-epoch, which build-msi.sh
+# reads too). The file source-date holds that time and is checked on every build, but rewritten
+# only when the time changes: the installer, which depends on it, is made again after a commit
+# that changes none of its other inputs (a document), and only then.
+set(IGRA_SOURCE_DATE ${CMAKE_CURRENT_BINARY_DIR}/source-date)
+add_custom_target(source_date
+    COMMAND ${PROJECT_SOURCE_DIR}/scripts/source-date-epoch --write ${IGRA_SOURCE_DATE}
+    BYPRODUCTS ${IGRA_SOURCE_DATE}
+    VERBATIM)
 add_custom_command(OUTPUT ${IGRA_MSI}
     COMMAND ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh ${msi_folder}/igra.wxs $<TARGET_FILE:igra>
             ${IGRA_MSI} ${IGRA_PUBLISHER} ${IGRA_NOTICES}
     DEPENDS igra ${IGRA_NOTICES} ${msi_folder}/igra.wxs ${CMAKE_CURRENT_LIST_DIR}/build-msi.sh
-            ${IGRA_ASSETS_DIR}/igra.ico
+            ${IGRA_ASSETS_DIR}/igra.ico ${IGRA_SOURCE_DATE} source_date
     COMMENT "Building the installer igra-${PROJECT_VERSION}-x64.msi" VERBATIM)
 # Built with the rest, so that the tests find it.
 add_custom_target(msi ALL DEPENDS ${IGRA_MSI})
