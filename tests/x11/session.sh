@@ -65,7 +65,13 @@ wm_answers() {
 }
 
 # probe_managed: whether the probe window (see wm_manages) is in the window manager's client list.
-probe_managed() { timeout 2 wmctrl -lx 2>/dev/null | grep -q ' igra-wm-probe\.'; }
+# grep reads a substitution: a pipe into grep -q can end wmctrl early (SIGPIPE, status 141), which
+# pipefail would count as the probe's absence.
+probe_managed() {
+    local clients
+    clients=$(timeout 2 wmctrl -lx 2>/dev/null) || return 1
+    grep -q ' igra-wm-probe\.' <<<"$clients"
+}
 
 # wm_manages SECONDS: waits until the window manager on DISPLAY manages new windows, then returns
 # with the screen as it was. A window manager answers (wm_answers) before it handles map requests:
