@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A release folder (scripts/release) is whole: every file there and nothing else, each of its
-# kind, every checksum passing, every file stating the changelog's version, and release notes that
-# name each download.
+# kind, every checksum passing, every file stating the changelog's version, release notes that
+# name the commit and each download, and every time stamp in the files the commit's (as the
+# tarball's packaging/source-date holds it).
 # Usage: check_release.sh RELEASE_FOLDER
 set -euo pipefail
 folder=$(realpath "$1")
@@ -54,5 +55,59 @@ done
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "a checksum does not pass"
 [[ $(wc -l <"$folder/SHA256SUMS") -eq $((${#expected[@]} - 1)) ]] || fail "SHA256SUMS does not list every other file"
 bash "$here/check_versions.sh" "$changelog" "${downloads[@]}" || fail "a file states another version"
+
+# Every time stamp is the commit's: the files' own, the tarball's members', the packages' (their
+# archive members, control and data files), the web site archive's members'.
+epoch=$(tar -xzOf "$folder/igra-$version.tar.gz" "igra-$version/packaging/source-date") || epoch=
+if [[ ! $epoch =~ ^[0-9]+$ ]]; then
+    fail "the tarball's packaging/source-date holds no time"
+else
+    stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
+    # shellcheck disable=SC2016 # the backquotes are the notes' own
+    [[ -n $(sed -n 's/^Cut from commit `\([0-9a-f]\{40\}\)`.*/\1/p' "$folder/RELEASE-NOTES.md") ]] ||
+        fail "the release notes name no commit"
+    # times NAME TIME...: fails unless every TIME ("YYYY-MM-DD HH:MM:SS", UTC) is the commit's.
+    times() {
+        local name=$1 others
+        shift
+        others=$(printf '%s\n' "$@" | awk -v s="$stamp" '$0 != s && !seen[$0]++ && ++n <= 3' | xargs)
+        if [[ -z $others ]] && (($# > 0)); then echo "ok: $name: every time $stamp"; else fail "$name: times $others, not the commit's $stamp"; fi
+    }
+    mapfile -t seen < <(cd "$folder" && TZ=UTC stat -c '%y' -- * | cut -c1-19)
+    times "the release's files" "${seen[@]}"
+    # ar_times FILE: the member times of an ar archive (a Debian package), from each member's
+    # header (60 bytes after the 8 of "!<arch>\n": the time in seconds at 16, the size at 48).
+    ar_times() {
+        local offset=8 length header
+        length=$(stat -c %s "$1")
+        while ((offset + 60 <= length)); do
+            header=$(dd if="$1" bs=1 skip="$offset" count=60 status=none)
+            TZ=UTC date -d "@$((10#${header:16:12}))" '+%Y-%m-%d %H:%M:%S'
+            offset=$((offset + 60 + 10#${header:48:10}))
+            ((offset % 2 == 0)) || offset=$((offset + 1))
+        done
+    }
+    # tar_times: the member times of the tar archive on standard input.
+    tar_times() { TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }'; }
+    mapfile -t seen < <(tar_times <"$folder/igra-$version.tar.gz")
+    times "igra-$version.tar.gz" "${seen[@]}"
+    for deb in "$folder"/*.deb; do
+        [[ -f $deb ]] || continue
+        mapfile -t seen < <(
+            ar_times "$deb"
+            dpkg-deb --ctrl-tarfile "$deb" | tar_times
+            dpkg-deb --fsys-tarfile "$deb" | tar_times
+        )
+        times "$(basename "$deb")" "${seen[@]}"
+    done
+    # A zip archive keeps times to two seconds: a time within a second of the commit's is its.
+    mapfile -t seen < <(TZ=UTC zipinfo -T "$folder/igra-$version-website.zip" |
+        awk '$7 ~ /^[0-9]{8}\.[0-9]{6}$/ { t = $7; print substr(t, 1, 4) "-" substr(t, 5, 2) "-" substr(t, 7, 2) " " substr(t, 10, 2) ":" substr(t, 12, 2) ":" substr(t, 14, 2) }' |
+        while read -r day time; do
+            zipped=$(TZ=UTC date -d "$day $time" +%s)
+            if ((zipped - epoch <= 1 && epoch - zipped <= 1)); then echo "$stamp"; else echo "$day $time"; fi
+        done)
+    times "igra-$version-website.zip" "${seen[@]}"
+fi
 echo "$failures failed"
 ((failures == 0))

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# A commit's release has the same bytes however it is cut: in the clone that cut RELEASE_FOLDER,
+# a later commit that changes a document only (dated a day after) is released, then the first
+# commit is released again, reusing the builds the later release left; the two releases of the
+# first commit have the same SHA256SUMS. In CI the first release is the fresh clone's, whose
+# builds saw no other commit. On the way, a release over the folder of another commit is refused
+# with a sentence saying how to move it aside, and each folder's notes name its commit.
+# The clone is left on its branch at its commit, its release folder as it was; the later commit's
+# release and the second release are removed.
+# Usage: recut.sh RELEASE_FOLDER   (dist/igra-VERSION of a clean clone, as root: scripts/release)
+set -euo pipefail
+folder=$(realpath "$1")
+tree=$(realpath "$folder/../..")
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+[[ $folder == "$tree"/dist/igra-* && -f $folder/SHA256SUMS ]] || fail "$folder is no release folder (dist/igra-VERSION)"
+cd "$tree"
+[[ -z $(git status --porcelain) ]] || fail "$tree has uncommitted changes"
+# cut_from FOLDER: the commit its notes name.
+# shellcheck disable=SC2016 # the backquotes are the notes' own
+cut_from() { sed -n 's/^Cut from commit `\([0-9a-f]\{40\}\)`.*/\1/p' "$1/RELEASE-NOTES.md"; }
+commit=$(git rev-parse HEAD)
+[[ $(cut_from "$folder") == "$commit" ]] || fail "$folder/RELEASE-NOTES.md does not name the commit $commit"
+branch=$(git symbolic-ref -q --short HEAD || echo "$commit")
+aside=$(mktemp -d /tmp/igra-recut.XXXXXX)
+log=$aside/release.log
+# Whatever happens, the clone gets back its branch and its release folder.
+restore() {
+    git checkout -q -f "$branch"
+    rm -rf "$folder"
+    mv "$aside/first" "$folder"
+    rm -rf "$aside"
+}
+mv "$folder" "$aside/first"
+trap restore EXIT
+
+# release: runs scripts/release, printing its steps' times; prints nothing else on success.
+release() {
+    if ! scripts/release >"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        return 1
+    fi
+    grep '^== ' "$log" >&2
+}
+
+# A later commit that changes a document only, a day after this one.
+git checkout -q --detach
+echo "A line that a release test adds." >>docs/releasing.md
+later_date="@$(($(git log -1 --format=%ct) + 86400)) +0000"
+GIT_AUTHOR_DATE=$later_date GIT_COMMITTER_DATE=$later_date git -c user.name=recut -c user.email=recut@igra.invalid \
+    commit -q -m "A document changed" docs/releasing.md
+later=$(git rev-parse HEAD)
+echo "--- the release of $later, a document changed (the builds kept)"
+release || fail "the release of $later failed"
+[[ $(cut_from "$folder") == "$later" ]] || fail "the notes of the later release do not name $later"
+cmp -s "$folder/SHA256SUMS" "$aside/first/SHA256SUMS" && fail "the later commit's release has the first one's bytes"
+
+echo "--- the release of $commit over the later commit's folder"
+git checkout -q --detach "$commit"
+if scripts/release >"$log" 2>&1; then
+    fail "the release of $commit replaced the folder of $later"
+fi
+grep -q "move it aside" "$log" || fail "the refusal does not say how to move the folder aside: $(tail -n 3 "$log")"
+echo "ok: refused: $(tail -n 1 "$log")"
+mv "$folder" "$aside/later"
+
+echo "--- the release of $commit again, after the later commit's"
+release || fail "the second release of $commit failed"
+if ! diff "$aside/first/SHA256SUMS" "$folder/SHA256SUMS"; then
+    fail "the second release of $commit differs from the first (< the first, > the second)"
+fi
+echo "ok: the two releases of $commit have the same SHA256SUMS"
