@@ -87,9 +87,9 @@ else
             ((offset % 2 == 0)) || offset=$((offset + 1))
         done
     }
-    # tar_times: the member times of the tar archive on standard input.
-    tar_times() { TZ=UTC tar -tv --full-time | awk '{ print $4 " " $5 }'; }
-    mapfile -t seen < <(tar_times <"$folder/igra-$version.tar.gz")
+    # tar_times [OPTION]: the member times of the tar archive on standard input.
+    tar_times() { TZ=UTC tar -tv --full-time "$@" | awk '{ print $4 " " $5 }'; }
+    mapfile -t seen < <(tar_times -z <"$folder/igra-$version.tar.gz")
     times "igra-$version.tar.gz" "${seen[@]}"
     for deb in "$folder"/*.deb; do
         [[ -f $deb ]] || continue
@@ -102,7 +102,7 @@ else
     done
     # A zip archive keeps times to two seconds: a time within a second of the commit's is its.
     mapfile -t seen < <(TZ=UTC zipinfo -T "$folder/igra-$version-website.zip" |
-        awk '$7 ~ /^[0-9]{8}\.[0-9]{6}$/ { t = $7; print substr(t, 1, 4) "-" substr(t, 5, 2) "-" substr(t, 7, 2) " " substr(t, 10, 2) ":" substr(t, 12, 2) ":" substr(t, 14, 2) }' |
+        awk '$7 ~ /^[0-9]+\.[0-9]+$/ { t = $7; print substr(t, 1, 4) "-" substr(t, 5, 2) "-" substr(t, 7, 2) " " substr(t, 10, 2) ":" substr(t, 12, 2) ":" substr(t, 14, 2) }' |
         while read -r day time; do
             zipped=$(TZ=UTC date -d "$day $time" +%s)
             if ((zipped - epoch <= 1 && epoch - zipped <= 1)); then echo "$stamp"; else echo "$day $time"; fi
