@@ -96,9 +96,13 @@ igra_write_notices(${IGRA_NOTICES} ${IGRA_PROGRAM_DIR}/igra.map igra ${IGRA_NOTI
     emscripten)
 
 find_program(IGRA_NODE NAMES node nodejs REQUIRED)
-# The files of the hosted page beside index.html, all kept by its service worker.
+# The files of the hosted page, index.html and those beside it, all kept by its service worker;
+# the web site's archive holds them and the worker, as hosted-files.txt lists them for zip.sh.
 set(IGRA_HOSTED_ICONS icon-256.png icon-192.png icon-512.png icon-maskable-512.png)
 set(IGRA_HOSTED_FILES index.html manifest.webmanifest THIRD-PARTY-NOTICES.txt ${IGRA_HOSTED_ICONS})
+set(IGRA_HOSTED_LIST ${CMAKE_CURRENT_BINARY_DIR}/hosted-files.txt)
+list(JOIN IGRA_HOSTED_FILES "\n" hosted_lines)
+file(CONFIGURE OUTPUT ${IGRA_HOSTED_LIST} CONTENT "${hosted_lines}\nservice-worker.js\n" @ONLY)
 set(page_sources
     ${CMAKE_CURRENT_LIST_DIR}/page.mjs
     ${CMAKE_CURRENT_LIST_DIR}/page.html

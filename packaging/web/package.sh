@@ -27,6 +27,6 @@ cmake --build "$build" -j2 --target page >&2
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 archive="$build/igra-$version-web.zip"
-packaging/web/zip.sh "$build/page" "$archive"
+packaging/web/zip.sh "$build/page" "$build/hosted-files.txt" "$archive"
 realpath "$build/page/igra.html"
 realpath "$archive"

@@ -1,6 +1,7 @@
 // Writes the hosted page's service worker into the page's folder: the template with the names
-// and SHA-256 digests of the files it keeps, and their version (a digest of them all), so that a
-// change to any of them gives a new worker. Run at build time with node, after those files:
+// and SHA-256 digests of the files it keeps, and their version (a digest of them all and of the
+// template's text), so that a change to any of them, or to the worker alone, gives a new worker
+// with a cache of its own. Run at build time with node, after those files:
 //   node worker.mjs TEMPLATE FOLDER FILE...   (FILE: names inside FOLDER)
 import {createHash} from 'node:crypto';
 import {readFileSync, writeFileSync} from 'node:fs';
@@ -17,8 +18,9 @@ const files = {};
 for (const name of [...names].sort()) {
   files[name] = digest(readFileSync(join(folder, name)));
 }
-const version = createHash('sha256').update(JSON.stringify(files)).digest('hex').slice(0, 16);
-const worker = readFileSync(template, 'utf8')
-                   .replace('@FILES@', JSON.stringify(files, null, 2))
+const text = readFileSync(template, 'utf8');
+const version = createHash('sha256').update(JSON.stringify(files)).update(text).digest('hex')
+                    .slice(0, 16);
+const worker = text.replace('@FILES@', JSON.stringify(files, null, 2))
                    .replace('@VERSION@', version);
 writeFileSync(join(folder, basename(template)), worker);

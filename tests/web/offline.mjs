@@ -1,0 +1,402 @@
+// The hosted page as an installed web app, in one engine: after one visit its service worker is
+// active and keeps exactly the page's own files; from then on the game starts from them within
+// 3 s whatever the host does, and plays a whole turn (every request answered 404, or 503 with
+// an HTML page, every connection taken and never answered, and, installed from a host that
+// sends index.html to its folder's address with a 308, that host gone); a new version put on
+// the server while a game is open leaves that game and the files it is served alone, and is the
+// next start, with the server gone; a new worker whose install fails (a change to the worker
+// alone with one file answered 500, or a half-copied update) leaves the previous version
+// starting, its cache whole.
+import {execFileSync} from 'node:child_process';
+import {copyFileSync, readFileSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+import {boardShown, eventually, sleep} from './board.mjs';
+import {serve} from './server.mjs';
+
+// What makes the worker of a changed page (the build's own step).
+const webPackaging = new URL('../../packaging/web/', import.meta.url);
+const workerTemplate = fileURLToPath(new URL('service-worker.js', webPackaging));
+const workerMaker = fileURLToPath(new URL('worker.mjs', webPackaging));
+
+// The longest a reload of the installed page may take to show the board.
+const startLimit = 3000;
+
+// Every store the page at `tab` sees: cookies, local and session storage, databases, caches
+// (with the addresses each keeps) and service worker registrations.
+async function hostedStore(tab) {
+  const inPage = await tab.evaluate(async () => {
+    const caches = [];
+    for (const name of await self.caches.keys()) {
+      const kept = await (await self.caches.open(name)).keys();
+      caches.push({name, kept: kept.map((request) => request.url).sort()});
+    }
+    return {
+      local: localStorage.length,
+      session: sessionStorage.length,
+      databases: (await indexedDB.databases()).length,
+      cookie: document.cookie.length,
+      caches,
+      workers: (await navigator.serviceWorker.getRegistrations()).map((r) => r.scope),
+    };
+  });
+  return {...inPage, cookies: (await tab.cookies()).length};
+}
+
+// Resolves to {active} once a service worker is active for the page's folder (within 15 s), or
+// to {active: false, none, why}: `none` when this engine offers the page no service worker at
+// all on this origin (none in the page, or registering refused), which alone excuses a test
+// from the offline checks.
+async function workerState(tab) {
+  const active = await eventually(tab, 15000, async () => {
+    const workers = navigator.serviceWorker;
+    const registration = workers && (await workers.getRegistration());
+    return Boolean(registration && registration.active &&
+                   registration.active.state === 'activated');
+  });
+  if (active) {
+    return {active: true, none: false, why: ''};
+  }
+  return tab.evaluate(async () => {
+    if (!('serviceWorker' in navigator)) {
+      return {active: false, none: true,
+              why: 'this engine offers no service workers to the page on this origin'};
+    }
+    const registration = await navigator.serviceWorker.getRegistration();
+    if (registration) {
+      const worker = registration.installing || registration.waiting || registration.active;
+      return {active: false, none: false,
+              why: `the worker registered but was not active within 15 s (${
+                  worker ? worker.state : 'no worker'})`};
+    }
+    try {
+      await navigator.serviceWorker.register('service-worker.js');
+    } catch (error) {
+      return {active: false, none: true, why: `this engine refuses the worker here: ${error}`};
+    }
+    return {active: false, none: false,
+            why: 'no worker active within 15 s, though one can register here'};
+  });
+}
+
+// The marker of the version the page at `tab` is (see newVersion), or '' for the first.
+async function pageVersion(tab) {
+  return tab.evaluate(() => {
+    const walker = document.createTreeWalker(document, NodeFilter.SHOW_COMMENT);
+    let marker = '';
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      const found = /^ (version \d+) $/.exec(node.data);
+      marker = found ? found[1] : marker;
+    }
+    return marker;
+  });
+}
+
+// What the registration at `tab` holds: the state of its installing, waiting and active workers.
+async function workers(tab) {
+  return tab.evaluate(async () => {
+    const registration = await navigator.serviceWorker.getRegistration();
+    const state = (worker) => (worker ? worker.state : null);
+    return registration ? {installing: state(registration.installing),
+                           waiting: state(registration.waiting),
+                           active: state(registration.active)}
+                        : null;
+  });
+}
+
+// Asks the registration at `tab` to look for a new worker now, as the browser does on its own
+// at a start, without waiting for the answer; runs `whileWaiting`; then resolves to what became
+// of the new worker within 15 s: 'installed' (its files kept; it waits for the previous
+// version's pages to close), 'redundant' (its install failed), or why neither. A new worker the
+// browser's own check has already found counts as well.
+async function updateFate(tab, whileWaiting = async () => {}) {
+  await tab.evaluate(() => {
+    const update = {fate: '', found: false, checked: 0, error: ''};
+    window.__igraUpdate = update;
+    const watch = (worker) => {
+      update.found = true;
+      const settle = () => {
+        if (!update.fate && ['installed', 'activated', 'redundant'].includes(worker.state)) {
+          update.fate = worker.state;
+        }
+      };
+      worker.addEventListener('statechange', settle);
+      settle();
+    };
+    navigator.serviceWorker.getRegistration()
+        .then((registration) => {
+          if (registration.installing) {
+            watch(registration.installing);
+          } else if (registration.waiting) {
+            watch(registration.waiting);
+          }
+          registration.addEventListener('updatefound', () => {
+            if (!update.found) {
+              watch(registration.installing);
+            }
+          });
+          return registration.update();
+        })
+        .then(() => {
+          update.checked = performance.now();
+        }, (error) => {
+          update.checked = performance.now();
+          update.error = String(error);
+        });
+  });
+  await whileWaiting();
+  const end = Date.now() + 15000;
+  for (;;) {
+    const update = await tab.evaluate(() => ({...window.__igraUpdate, now: performance.now()}));
+    if (update.fate) {
+      return update.fate;
+    }
+    // A check that found no new worker has nothing to install.
+    if (!update.found && update.checked && update.now - update.checked > 3000) {
+      return update.error ? `the check failed: ${update.error}` : 'no new worker found';
+    }
+    if (Date.now() > end) {
+      return 'no new worker settled within 15 s';
+    }
+    await sleep(100);
+  }
+}
+
+// Writes a new version into the site's copy, as a new build would: index.html marked `marker`
+// ('version N') and icon-192.png drawn anew (as the 512-pixel icon, which tells it apart), and
+// the worker made for them. With `workerOnly`, the files stay and only the worker's own text
+// changes; with `halfCopied`, the previous index.html stays beside the new worker and icon, as
+// an update copied halfway leaves them.
+function newVersion(site, keptFiles, marker, {workerOnly = false, halfCopied = false} = {}) {
+  let template = workerTemplate;
+  const page = join(site.folder, 'index.html');
+  const previous = readFileSync(page);
+  if (workerOnly) {
+    template = join(site.root, 'service-worker.js');
+    writeFileSync(template, `${readFileSync(workerTemplate, 'utf8')}// ${marker}\n`);
+  } else {
+    writeFileSync(page, `${previous}<!-- ${marker} -->\n`);
+    copyFileSync(join(site.folder, 'icon-512.png'), join(site.folder, 'icon-192.png'));
+  }
+  execFileSync(process.execPath, [workerMaker, template, site.folder, ...keptFiles]);
+  if (halfCopied) {
+    writeFileSync(page, previous);
+  }
+}
+
+// The width of icon-192.png as the page at `tab` is served it now (192 in the first version,
+// 512 in a later one; see newVersion; 0 if refused, -1 if not loaded within 5 s): a picture is
+// what the page's policy lets it load.
+async function servedIconWidth(tab) {
+  return tab.evaluate(() => new Promise((done) => {
+    const icon = new Image();
+    icon.onload = () => done(icon.naturalWidth);
+    icon.onerror = () => done(0);
+    setTimeout(() => done(-1), 5000);
+    icon.src = `icon-192.png?${performance.now()}`;
+  }));
+}
+
+// Starts the installed page at `appUrl` in `tab` (a reload, or a tab just opened): the board
+// within 3 s, the page controlled by its worker. Resolves to whether it was (a failure is
+// reported, not thrown, so that the later checks still run).
+async function startInstalled(tab, appUrl, what, check) {
+  const started = Date.now();
+  let shownAfter;
+  try {
+    await tab.goto(appUrl);
+    shownAfter = (await boardShown(tab)) - started;
+  } catch (error) {
+    return check(false, `${what}: the board is shown`, String(error.message || error));
+  }
+  const controlled = await tab.evaluate(() => navigator.serviceWorker.controller !== null);
+  return check(shownAfter <= startLimit && controlled,
+               `${what}: the board is shown within ${startLimit / 1000} s, by the worker`,
+               `after ${shownAfter} ms, ${controlled ? '' : 'not '}controlled`);
+}
+
+// Plays a whole turn at `tab` where the page `started`, and reports its steps; `meanwhile`
+// runs as it begins, and its value is resolved to.
+async function playReported(tab, started, what, check, playTurn, meanwhile = (play) => play()) {
+  let turn = [];
+  const value = await meanwhile(async () => {
+    turn = started ? await playTurn(tab) : [];
+  });
+  for (const [ok, step, detail] of turn) {
+    check(ok, `${what}: ${step}`, detail);
+  }
+  return value;
+}
+
+// Closes the page at `tab`, as a player closes the game, and resolves to a tab in which to
+// start it again, with the same browser profile. WebKit's driver has one window, and a new one
+// comes with a new profile: there the page is left for an empty one instead.
+async function closeAndOpen(engine, tab) {
+  if (engine.name === 'webkit') {
+    await tab.goto('about:blank');
+    return tab;
+  }
+  await tab.close();
+  return engine.open();
+}
+
+// Checks that the hosted page at `appUrl` stores nothing but its worker's one cache, which
+// holds exactly the page's own files, within `ms` (a worker that has just taken over deletes
+// the previous version's cache). Resolves to the cache's name.
+async function checkStore(tab, appUrl, keptFiles, check, when, ms = 0) {
+  const expected = keptFiles.map((name) => appUrl + name).sort().join();
+  const end = Date.now() + ms;
+  let store;
+  let ok;
+  do {
+    store = await hostedStore(tab);
+    const cache = store.caches[0];
+    ok = store.cookies === 0 && store.cookie === 0 && store.local === 0 && store.session === 0 &&
+         store.databases === 0 && store.caches.length === 1 && cache.name.startsWith('igra-') &&
+         cache.kept.join() === expected && store.workers.join() === appUrl;
+  } while (!ok && Date.now() < end && (await sleep(100), true));
+  check(ok, `${when}: nothing stored but the worker's one cache of the page's own files`,
+        JSON.stringify(store));
+  return store.caches.length > 0 ? store.caches[0].name : '';
+}
+
+// The offline checks, in `engine` (named `engineName`): `check(ok, what, detail)` reports,
+// `playTurn(tab)` plays a whole turn and resolves to its results as [ok, what, detail],
+// `hostedCopy()` makes a fresh copy of the hosted page at {root, folder, path}, `keptFiles` are
+// the names the worker keeps, `servers` collects the servers started here (closed by the
+// caller) and `extra(tab, appUrl)`, where given, runs more checks on the installed page. Where
+// Firefox or WebKit offer no service worker on the test's origin, says so and checks nothing
+// more.
+//
+// One visit installs the page; then each start is made with the host failing in another way,
+// and while its turn plays the server offers the next update: two that must not install (a
+// change to the worker alone with one file answered 500, then a half-copied update), then a
+// new version, which waits while the game is open and is the start after that.
+export async function checkOffline({engine, engineName, check, playTurn, hostedCopy, keptFiles,
+                                     servers, extra}) {
+  const site = hostedCopy();
+  const server = await serve(site.root);
+  servers.push(server);
+  const appUrl = server.url + site.path;
+  let tab = await engine.open();
+  try {
+    await tab.goto(appUrl);
+    await boardShown(tab);
+    const state = await workerState(tab);
+    if (state.none && engineName !== 'chromium') {
+      console.log(`# ${engineName}: no offline checks here: ${state.why}`);
+      return;
+    }
+    if (!check(state.active, 'the hosted page\'s service worker is active', state.why)) {
+      return;
+    }
+    if (extra) {
+      await extra(tab, appUrl);
+    }
+    const first = await checkStore(tab, appUrl, keptFiles, check, 'installed');
+
+    // Failed installs, each offered during the turn of one start and judged by the next.
+    const failedInstalls = [
+      {host: 'not-found', what: 'every request answered 404', failing: 'icon-512.png',
+       update: 'a change to the worker alone, one file answered 500',
+       make: () => newVersion(site, keptFiles, 'worker change', {workerOnly: true})},
+      {host: 'unavailable', what: 'every request answered 503 with an HTML page', failing: null,
+       update: 'a new worker beside the previous page (an update copied halfway)',
+       make: () => newVersion(site, keptFiles, 'half-copied', {halfCopied: true})},
+    ];
+    let previous = '';
+    for (const {host, what, failing, update, make} of failedInstalls) {
+      await server.host(host);
+      const started = await startInstalled(tab, appUrl, `reloaded with ${what}`, check);
+      if (previous) {
+        await checkPrevious(tab, appUrl, first, check, `after ${previous}`);
+      }
+      const fate = await playReported(tab, started, `reloaded with ${what}`, check, playTurn,
+                                      async (play) => {
+                                        await server.host('files', failing);
+                                        make();
+                                        return updateFate(tab, play);
+                                      });
+      // The cache the new worker would fill (its name is written into it).
+      const [, version] = /^const version = '(\w+)';$/m.exec(
+          readFileSync(join(site.folder, 'service-worker.js'), 'utf8'));
+      const own = `igra-${version} ${appUrl}`;
+      check(fate === 'redundant' && own !== first,
+            `${update}: the new worker, with a cache name of its own, does not install`,
+            `the new worker ${fate}, its cache ${own}`);
+      previous = update;
+    }
+
+    // A new version, offered while the game of the next start plays.
+    const open = 'every request taken and never answered';
+    await server.host('silent');
+    const started = await startInstalled(tab, appUrl, `reloaded with ${open}`, check);
+    await checkPrevious(tab, appUrl, first, check, `after ${previous}`);
+    const fate = await playReported(
+        tab, started, `reloaded with ${open}, a new version offered during the turn`, check,
+        playTurn,
+        async (play) => {
+          await server.host('files');
+          newVersion(site, keptFiles, 'version 2');
+          return updateFate(tab, play);
+        });
+    const during = await workers(tab);
+    const store = await hostedStore(tab);
+    const icon = await servedIconWidth(tab);
+    check(fate === 'installed' && during.waiting === 'installed' &&
+              during.active === 'activated' && icon === 192 &&
+              store.caches.some((c) => c.name === first),
+          'the new version installs beside the open game and waits; the open page is still ' +
+              'served its own version\'s files, from their cache',
+          `the new worker ${fate}; icon-192.png ${icon} pixels wide; ${
+              JSON.stringify({workers: during, caches: store.caches.map((c) => c.name)})}`);
+
+    // The next start, the open page closed first, with the server gone: the new version. (A
+    // whole turn with the server gone is played below, from the other host.)
+    await server.host('gone');
+    tab = await closeAndOpen(engine, tab);
+    await startInstalled(tab, appUrl, 'the next start, with the server gone', check);
+    const version = await pageVersion(tab);
+    const second = await checkStore(tab, appUrl, keptFiles, check, 'the next start', 5000);
+    const nextIcon = await servedIconWidth(tab);
+    check(version === 'version 2' && second !== first && nextIcon === 512,
+          'the next start is the new version, served its own files',
+          `the page is "${version || 'version 1'}", icon-192.png ${nextIcon} pixels wide; cache ${
+              second}`);
+    await tab.close();
+    tab = null;
+
+    // Installed from a host that sends index.html to its folder, on an origin of its own.
+    const prettySite = hostedCopy();
+    const pretty = await serve(prettySite.root);
+    servers.push(pretty);
+    await pretty.host('pretty');
+    const prettyUrl = pretty.url + prettySite.path;
+    const prettyWhat = 'installed from a host that redirects index.html to its folder';
+    tab = await engine.open();
+    await tab.goto(prettyUrl);
+    await boardShown(tab);
+    const prettyState = await workerState(tab);
+    check(prettyState.active, `${prettyWhat}: the worker is active`, prettyState.why);
+    await checkStore(tab, prettyUrl, keptFiles, check, prettyWhat);
+    await pretty.host('gone');
+    const startedPretty =
+        await startInstalled(tab, prettyUrl, `${prettyWhat}, reloaded with it gone`, check);
+    await playReported(tab, startedPretty, `${prettyWhat}, reloaded with it gone`, check, playTurn);
+  } finally {
+    if (tab) {
+      await tab.close();
+    }
+  }
+}
+
+// After a new worker failed to install: the page started is still the first version, and its
+// one cache is the first version's, whole.
+async function checkPrevious(tab, appUrl, first, check, when) {
+  const version = await pageVersion(tab);
+  const store = await hostedStore(tab);
+  const names = store.caches.map((c) => c.name);
+  check(version === '' && names.join() === first, `${when}: the previous version starts`,
+        `the page is "${version}"; caches ${JSON.stringify(store.caches)}`);
+}
