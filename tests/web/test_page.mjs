@@ -3,24 +3,23 @@
 // the dealt board pixel for pixel; a whole turn by real clicks, with clicks during the motions
 // doing nothing and the hats lifted in the order of the guess; the page idle once nothing
 // moves; nothing stored; no request but itself; no console error where the engine reports them.
-// The hosted page as a web app, served under a sub-path: its service worker active, then a
-// whole turn with the server gone (where the engine runs service workers here; where it does
-// not, the output says why), and nothing stored but the worker's cache of the page's own
-// files; and the page inside cross-origin frames, sandboxed with allow-scripts alone and with
+// The hosted page as a web app, served under a sub-path: its service worker active, and then
+// (offline.mjs) the installed page starting from what it keeps and playing whole turns whatever
+// the host does, updates taken only at the next start, failed ones leaving the previous version
+// whole (where Firefox or WebKit run no service worker here, the output says why); and the
+// page inside cross-origin frames, sandboxed with allow-scripts alone and with
 // allow-same-origin too, playing a turn by real clicks, and fitted, centred, into a small one.
-// In Chromium also: the manifest as the browser parsed it and no installability error; a new
-// version replacing the old files and cache, and a half-copied one refused; the overscroll and
-// touch settings as computed; the hosted page at device pixel ratios 1 to 3, after a change of
-// ratio, and on a narrow touch screen; and the sentence the page shows instead of the board
-// without WebAssembly and when the program fails to load.
+// In Chromium also: the manifest as the browser parsed it and no installability error; the
+// overscroll and touch settings as computed; the hosted page at device pixel ratios 1 to 3,
+// after a change of ratio, and on a narrow touch screen; and the sentence the page shows
+// instead of the board without WebAssembly and when the program fails to load.
 // Usage: node test_page.mjs ENGINE PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
-import {execFileSync} from 'node:child_process';
 import {
-  copyFileSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+  copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync,
 } from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {fileURLToPath, pathToFileURL} from 'node:url';
+import {pathToFileURL} from 'node:url';
 
 import {
   boardBox, boardShown, boardSize, checkPage, clickBoard, composeBoard, eventually, hatHomes,
@@ -28,6 +27,7 @@ import {
   startClick, startPlace, tapBoard, waitFor, waitForRest, within,
 } from './board.mjs';
 import {engineNames, frameOf, launchEngine} from './engines.mjs';
+import {checkOffline} from './offline.mjs';
 import {serve} from './server.mjs';
 
 const [engineName, pageFolder, assetsFolder, npmFolder] = process.argv.slice(2);
@@ -157,15 +157,24 @@ async function checkPageAndTurn(tab, url) {
     lang: document.documentElement.lang,
     backing: [document.querySelector('canvas').width, document.querySelector('canvas').height],
     elements: [...document.body.children].map((e) => e.tagName).join(),
+    main: [...document.querySelectorAll('main')]
+              .map((e) => [...e.children].map((c) => c.tagName).join()),
+    description: [...document.querySelectorAll('meta[name="description"]')].map((e) => e.content),
   }));
   expect(facts.title === 'Игра Зорбина', 'the title is Игра Зорбина', facts.title);
   expect(facts.lang === 'bg', 'the page is in Bulgarian', facts.lang);
+  // What search engines and screen readers are given: one description, in Bulgarian, and the
+  // board as the page's main landmark.
+  expect(facts.description.length === 1 && /^[А-Яа-я].{40,}/.test(facts.description[0]),
+         'one description, in Bulgarian', JSON.stringify(facts.description));
+  expect(facts.main.join('|') === 'CANVAS', 'the board is the page\'s one main landmark',
+         JSON.stringify(facts.main));
   const box = await boardBox(tab);
   expect(box.width === boardSize.width && box.height === boardSize.height,
          'the board is 656 x 347 CSS pixels', `${box.width} x ${box.height}`);
   expect(facts.backing.join() === '656,347', 'its canvas has 656 x 347 pixels at ratio 1',
          facts.backing.join(' x '));
-  expect(facts.elements === 'CANVAS,SCRIPT,SCRIPT,SCRIPT',
+  expect(facts.elements === 'MAIN,SCRIPT,SCRIPT,SCRIPT',
          'the page holds the board and its scripts (the program, its loader), nothing else',
          facts.elements);
 
@@ -348,10 +357,6 @@ async function checkSentence(engine, url, sentence, what, prepare) {
 // single igra.html; all of them but the worker itself are what the worker keeps.
 const hostedFiles = readdirSync(pageFolder).filter((name) => name !== 'igra.html').sort();
 const keptFiles = hostedFiles.filter((name) => name !== 'service-worker.js');
-// What makes the worker of a changed page (the build's own step).
-const webPackaging = new URL('../../packaging/web/', import.meta.url);
-const workerTemplate = fileURLToPath(new URL('service-worker.js', webPackaging));
-const workerMaker = fileURLToPath(new URL('worker.mjs', webPackaging));
 
 // Folders made for the test, removed at its end.
 const madeFolders = [];
@@ -392,100 +397,16 @@ async function playTurn(tab) {
   return results;
 }
 
-// Every store the page at `tab` sees: cookies, local and session storage, databases, caches
-// (with the addresses each keeps) and service worker registrations.
-async function hostedStore(tab) {
-  const inPage = await tab.evaluate(async () => {
-    const caches = [];
-    for (const name of await self.caches.keys()) {
-      const kept = await (await self.caches.open(name)).keys();
-      caches.push({name, kept: kept.map((request) => request.url).sort()});
-    }
-    return {
-      local: localStorage.length,
-      session: sessionStorage.length,
-      databases: (await indexedDB.databases()).length,
-      cookie: document.cookie.length,
-      caches,
-      workers: (await navigator.serviceWorker.getRegistrations()).map((r) => r.scope),
-    };
-  });
-  return {...inPage, cookies: (await tab.cookies()).length};
-}
-
-// Checks that the hosted page at `appUrl` stores nothing but its worker's one cache, which
-// holds exactly the page's own files. Resolves to the cache's name.
-async function checkStore(tab, appUrl, when) {
-  const store = await hostedStore(tab);
-  const cache = store.caches[0];
-  const expected = keptFiles.map((name) => appUrl + name).sort().join();
-  check(store.cookies === 0 && store.cookie === 0 && store.local === 0 && store.session === 0 &&
-            store.databases === 0 && store.caches.length === 1 &&
-            cache.name.startsWith('igra-') && cache.kept.join() === expected &&
-            store.workers.join() === appUrl,
-        `${when}: nothing stored but the worker's one cache of the page's own files`,
-        JSON.stringify(store));
-  return cache ? cache.name : '';
-}
-
-// Resolves to '' once a service worker controls the page's folder, or to why none does.
-async function workerActive(tab) {
-  const active = await eventually(tab, 15000, async () => {
-    const workers = navigator.serviceWorker;
-    const registration = workers && (await workers.getRegistration());
-    return Boolean(registration && registration.active &&
-                   registration.active.state === 'activated');
-  });
-  if (active) {
-    return '';
-  }
-  return tab.evaluate(async () => {
-    if (!('serviceWorker' in navigator)) {
-      return 'this engine offers no service workers to the page';
-    }
-    try {
-      await navigator.serviceWorker.register('service-worker.js');
-      return 'the worker registered but was not active within 15 s';
-    } catch (error) {
-      return `the worker cannot register: ${error}`;
-    }
-  });
-}
-
-// The hosted page as a web app, served under a sub-path: the worker active, then (Chromium) the
-// manifest, installability, the touch settings and updates, then a whole turn with the server
-// gone.
+// The hosted page as a web app, served under a sub-path: its worker active, then (Chromium) the
+// manifest, installability and the touch settings, then the offline checks (offline.mjs).
 async function checkApp(engine, servers) {
-  const site = hostedCopy();
-  const server = await serve(site.root);
-  servers.push(server);
-  const appUrl = server.url + site.path;
-  const {tab} = await openPage(engine, appUrl);
-  try {
-    const why = await workerActive(tab);
-    if (engineName === 'chromium') {
-      check(why === '', 'the hosted page\'s service worker is active', why);
+  await checkOffline({
+    engine, engineName, check, playTurn, hostedCopy, keptFiles, servers,
+    extra: engineName === 'chromium' ? async (tab, appUrl) => {
       await checkManifest(tab, appUrl);
       await checkTouch(tab);
-      const first = await checkStore(tab, appUrl, 'served');
-      await checkUpdates(tab, site, appUrl, first);
-    } else if (why) {
-      console.log(`# ${engineName}: no offline reload here: ${why}`);
-      return;
-    } else {
-      check(true, 'the hosted page\'s service worker is active');
-      await checkStore(tab, appUrl, 'served');
-    }
-    await server.close();
-    await tab.goto(appUrl);
-    await boardShown(tab);
-    for (const [ok, what, detail] of await playTurn(tab)) {
-      check(ok, `reloaded with the server gone: ${what}`, detail);
-    }
-    await checkStore(tab, appUrl, 'offline');
-  } finally {
-    await tab.close();
-  }
+    } : null,
+  });
 }
 
 // Chromium: the manifest as the browser fetched and parsed it, and no installability error.
@@ -533,58 +454,6 @@ async function checkTouch(tab) {
         'no overscroll on the page; the board keeps pinch zoom (touch-action manipulation, a ' +
             'viewport that allows zoom)',
         JSON.stringify(computed));
-}
-
-// Writes a changed index.html into the site's copy and the worker made for it, as a new build
-// would; returns the marker that tells the new page.
-function newVersion(site, marker) {
-  const page = join(site.folder, 'index.html');
-  writeFileSync(page, `${readFileSync(page, 'utf8')}<!-- ${marker} -->\n`);
-  execFileSync(process.execPath, [workerMaker, workerTemplate, site.folder, ...keptFiles]);
-}
-
-// Chromium: a new version served replaces the old files and cache; a half-copied one (a new
-// worker beside the old page) is refused, and the version before it stays.
-async function checkUpdates(tab, site, appUrl, first) {
-  newVersion(site, 'version 2');
-  await tab.goto(appUrl);
-  await boardShown(tab);
-  const replaced = await eventually(tab, 15000, async (old) => {
-    const names = await caches.keys();
-    return names.length === 1 && names[0] !== old;
-  }, first);
-  const keptPage = async (name) => tab.evaluate(
-      async (name) => (await (await caches.open(name)).match('index.html')).text(), name);
-  const second = await checkStore(tab, appUrl, 'after a new version');
-  check(replaced && second !== first && (await keptPage(second)).includes('version 2'),
-        'a new version served replaces the old cache with the new files');
-
-  const page = join(site.folder, 'index.html');
-  const secondPage = readFileSync(page);
-  newVersion(site, 'version 3');
-  writeFileSync(page, secondPage);
-  const fate = await tab.evaluate(async () => {
-    const registration = await navigator.serviceWorker.getRegistration();
-    await registration.update();
-    const worker = registration.installing;
-    if (!worker) {
-      return 'no new worker';
-    }
-    return new Promise((done) => {
-      const settled = () => ['redundant', 'installed', 'activated'].includes(worker.state);
-      if (settled()) {
-        done(worker.state);
-      }
-      worker.addEventListener('statechange', () => settled() && done(worker.state));
-      setTimeout(() => done(`still ${worker.state} after 15 s`), 15000);
-    });
-  });
-  const after = await hostedStore(tab);
-  check(fate === 'redundant' && after.caches.length === 1 && after.caches[0].name === second &&
-            (await keptPage(second)).includes('version 2'),
-        'a new worker beside the previous page (a half-copied update) does not install; the ' +
-            'previous version stays',
-        `the new worker ${fate}; caches ${after.caches.map((c) => c.name).join(', ')}`);
 }
 
 // The hosted page in cross-origin frames of a page on another host: with both sandboxes a whole
