@@ -2,7 +2,9 @@
 # A commit's release has the same bytes however it is cut: in the clone that cut RELEASE_FOLDER,
 # a later commit that changes a document only (dated a day after) is released, then the first
 # commit is released again, reusing the builds the later release left; the two releases of the
-# first commit have the same SHA256SUMS. In CI the first release is the fresh clone's, whose
+# first commit have the same SHA256SUMS. The later commit's release has its own tarball,
+# packages, installer and web site archive, all dated by it (a file kept from the first build
+# would match the first commit's again). In CI the first release is the fresh clone's, whose
 # builds saw no other commit. On the way, a release over the folder of another commit is refused
 # with a sentence saying how to move it aside, and each folder's notes name its commit.
 # The clone is left on its branch at its commit, its release folder as it was; the later commit's
@@ -56,6 +58,19 @@ echo "--- the release of $later, a document changed (the builds kept)"
 release || fail "the release of $later failed"
 [[ $(cut_from "$folder") == "$later" ]] || fail "the notes of the later release do not name $later"
 cmp -s "$folder/SHA256SUMS" "$aside/first/SHA256SUMS" && fail "the later commit's release has the first one's bytes"
+# Each file that carries the commit's time is made anew with the later one's: a file a build kept
+# from the first release (an installer not made again) has the first one's bytes, which the
+# second release of the first commit, below, would then match by chance.
+for file in "$aside/first"/*.tar.gz "$aside/first"/*.deb "$aside/first"/*.msi "$aside/first"/*.zip; do
+    name=$(basename "$file")
+    [[ -f $folder/$name ]] || fail "the later commit's release has no $name"
+    if cmp -s "$file" "$folder/$name"; then
+        fail "the later commit's $name has the first commit's bytes: it was not made again with the later commit's time"
+    fi
+done
+echo "ok: the later commit's tarball, packages, installer and web site archive are its own"
+bash "$(dirname "$0")/check_release.sh" "$folder" >"$log" 2>&1 ||
+    fail "the later commit's release is not whole or not dated by its commit: $(grep FAIL "$log" || tail -n 5 "$log")"
 
 echo "--- the release of $commit over the later commit's folder"
 git checkout -q --detach "$commit"
