@@ -13,6 +13,7 @@
 set -euo pipefail
 folder=$(realpath "$1")
 tree=$(realpath "$folder/../..")
+here=$(dirname "$(realpath "$0")")
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -26,14 +27,17 @@ cut_from() { sed -n 's/^Cut from commit `\([0-9a-f]\{40\}\)`.*/\1/p' "$1/RELEASE
 commit=$(git rev-parse HEAD)
 [[ $(cut_from "$folder") == "$commit" ]] || fail "$folder/RELEASE-NOTES.md does not name the commit $commit"
 branch=$(git symbolic-ref -q --short HEAD || echo "$commit")
-aside=$(mktemp -d /tmp/igra-recut.XXXXXX)
+# The first release waits beside the others in dist/ (which git ignores), so that the clone
+# keeps it even when this run is killed (no trap runs then).
+aside=$(mktemp -d "$tree/dist/.recut.XXXXXX")
 log=$aside/release.log
-# Whatever happens, the clone gets back its branch and its release folder.
+# Whatever happens, the clone gets back its release folder, then its branch (a git command the
+# run cut short cannot keep the folder from coming back).
 restore() {
-    git checkout -q -f "$branch"
     rm -rf "$folder"
     mv "$aside/first" "$folder"
     rm -rf "$aside"
+    git checkout -q -f "$branch"
 }
 mv "$folder" "$aside/first"
 trap restore EXIT
@@ -69,7 +73,7 @@ for file in "$aside/first"/*.tar.gz "$aside/first"/*.deb "$aside/first"/*.msi "$
     fi
 done
 echo "ok: the later commit's tarball, packages, installer and web site archive are its own"
-bash "$(dirname "$0")/check_release.sh" "$folder" >"$log" 2>&1 ||
+bash "$here/check_release.sh" "$folder" >"$log" 2>&1 ||
     fail "the later commit's release is not whole or not dated by its commit: $(grep FAIL "$log" || tail -n 5 "$log")"
 
 echo "--- the release of $commit over the later commit's folder"

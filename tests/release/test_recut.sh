@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# recut.sh stopped halfway gives its clone back as it found it: a release that fails, or a TERM
+# sent to recut.sh alone while a release runs, leaves the clone on its branch at its commit,
+# clean, with its release folder whole and nothing else of the run in dist/; killed outright,
+# where nothing can restore the clone, it leaves the release folder inside the clone's dist/.
+# scripts/release is played by a script of a small fixture clone, which waits a little, then
+# succeeds or fails as asked.
+# Usage: test_recut.sh
+set -euo pipefail
+here=$(dirname "$(realpath "$0")")
+scratch=$(mktemp -d)
+pid=
+cleanup() {
+    [[ -z $pid ]] || kill -KILL "$pid" 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# A clone with one commit and the release folder of that commit.
+clone=$scratch/clone
+mkdir -p "$clone/docs" "$clone/scripts"
+cd "$clone"
+git init -q -b main
+printf '/dist/\n' >.gitignore
+echo "How to release." >docs/releasing.md
+cat >scripts/release <<'FAKE'
+#!/usr/bin/env bash
+# Plays a release that takes a while: marks its start, waits, then ends as RELEASE_STATUS says.
+touch "$RELEASE_MARK"
+sleep 2
+exit "$RELEASE_STATUS"
+FAKE
+chmod +x scripts/release
+git add . && git -c user.name=test -c user.email=test@igra.invalid commit -qm "The first commit"
+commit=$(git rev-parse HEAD)
+mkdir -p dist/igra-1.0
+echo "the first release's sums" >dist/igra-1.0/SHA256SUMS
+# shellcheck disable=SC2016 # the backquotes are the notes' own
+printf 'Cut from commit `%s`, of a day.\n' "$commit" >dist/igra-1.0/RELEASE-NOTES.md
+cp -r dist/igra-1.0 "$scratch/first"
+
+# stop WHAT STATUS SIGNAL: runs recut.sh on the clone, its release ending with STATUS; SIGNAL,
+# when given, is sent to recut.sh alone once the release has begun. Then checks the clone.
+stop() {
+    local what=$1 i
+    export RELEASE_MARK=$scratch/started RELEASE_STATUS=$2
+    rm -f "$RELEASE_MARK"
+    bash "$here/recut.sh" dist/igra-1.0 >"$scratch/log" 2>&1 &
+    pid=$!
+    if [[ -n $3 ]]; then
+        for ((i = 0; i < 100; i++)); do
+            [[ ! -e $RELEASE_MARK ]] || break
+            sleep 0.1
+        done
+        [[ -e $RELEASE_MARK ]] || fail "$what: recut.sh began no release within 10 s: $(cat "$scratch/log")"
+        kill "-$3" "$pid"
+    fi
+    for ((i = 0; i < 150; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$what: recut.sh still runs after 15 s"
+        kill -KILL "$pid"
+    fi
+    wait "$pid" && fail "$what: recut.sh succeeded"
+    pid=
+    local head branch left
+    head=$(git rev-parse HEAD)
+    branch=$(git symbolic-ref -q --short HEAD || echo "(detached)")
+    left=$(cd dist && find . -mindepth 1 -maxdepth 1 -printf '%f\n' | LC_ALL=C sort | xargs)
+    if [[ $head == "$commit" && $branch == main && -z $(git status --porcelain) ]] &&
+        diff -r "$scratch/first" dist/igra-1.0 >/dev/null && [[ $left == igra-1.0 ]]; then
+        echo "ok: $what: the clone is back on main at its commit, its release folder whole"
+    else
+        fail "$what: the clone is left on $branch at $head, dist/ holding '$left': $(tail -n 3 "$scratch/log")"
+    fi
+}
+
+stop "a failed release" 1 ""
+stop "TERM sent to recut.sh alone" 0 TERM
+
+# Killed: the first release is still in the clone, in the folder recut.sh set it aside in.
+export RELEASE_MARK=$scratch/started RELEASE_STATUS=0
+rm -f "$RELEASE_MARK"
+bash "$here/recut.sh" dist/igra-1.0 >"$scratch/log" 2>&1 &
+pid=$!
+for ((i = 0; i < 100; i++)); do
+    [[ ! -e $RELEASE_MARK ]] || break
+    sleep 0.1
+done
+kill -KILL "$pid"
+wait "$pid" || true
+pid=
+kept=(dist/.recut.*/first)
+if [[ -d ${kept[0]} ]] && diff -r "$scratch/first" "${kept[0]}" >/dev/null; then
+    echo "ok: killed: the first release is kept in the clone, in ${kept[0]}"
+else
+    fail "killed: the first release is not kept in the clone's dist/: $(find dist -maxdepth 2 -printf '%p ')"
+fi
+sleep 2 # the release that recut.sh left runs on for its last moments
+echo "$failures failed"
+((failures == 0))
