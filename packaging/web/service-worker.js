@@ -7,7 +7,8 @@
 // background: the new worker fetches every file, checks each against its digest, and stores
 // them in a cache of its own only once all are right; it takes over once no page of the
 // previous version is open, so that an open game never changes under the player, and then
-// deletes the caches of older versions here. If a file on the server is not the one it was
+// deletes the caches of older versions here (keeping its files again first, should its own
+// cache have gone meanwhile). If a file on the server is not the one it was
 // built with (a half-copied update), or any is missing, it does not install, and the previous
 // version stays whole.
 'use strict';
@@ -68,8 +69,14 @@ async function keepFiles() {
   }
 }
 
-// Deletes the caches of other versions of this folder: no page of theirs is open any more.
-async function dropOlderVersions() {
+// As this version takes over: keeps its files again if its cache has gone since its install
+// (a worker of another version, taking over while this one installed, deletes every cache but its
+// own), then deletes the caches of other versions of this folder: no page of theirs is open any
+// more.
+async function takeOver() {
+  if (!(await caches.has(ours))) {
+    await keepFiles().catch(() => {});
+  }
   for (const name of await caches.keys()) {
     if (name !== ours && name.startsWith(prefix) && name.endsWith(` ${folder}`)) {
       await caches.delete(name);
@@ -88,7 +95,7 @@ function fileAsked(url) {
 }
 
 self.addEventListener('install', (event) => event.waitUntil(keepFiles()));
-self.addEventListener('activate', (event) => event.waitUntil(dropOlderVersions()));
+self.addEventListener('activate', (event) => event.waitUntil(takeOver()));
 // Our files come from our cache, whatever the network would answer; only a file the browser
 // has since dropped from it goes to the server, as without a worker.
 self.addEventListener('fetch', (event) => {

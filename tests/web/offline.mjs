@@ -352,10 +352,33 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
           `the new worker ${fate}; icon-192.png ${icon} pixels wide; ${
               JSON.stringify({workers: during, caches: store.caches.map((c) => c.name)})}`);
 
-    // The next start, the open page closed first, with the server gone: the new version. (A
-    // whole turn with the server gone is played below, from the other host.)
-    await server.host('gone');
+    // The new version's cache lost while it waits (as when a worker of another version, taking
+    // over during its install, deletes every cache but its own): it keeps its files again as it
+    // takes over, once the open page is closed, before it serves the next start (with the server
+    // there).
+    const waiting = store.caches.find((c) => c.name !== first);
+    const keptUrls = keptFiles.map((name) => appUrl + name).sort().join();
+    check(waiting !== undefined && waiting.kept.join() === keptUrls,
+          'the waiting version keeps the page\'s own files in a cache of its own',
+          JSON.stringify(store.caches));
+    if (waiting !== undefined) {
+      await tab.evaluate((name) => caches.delete(name), waiting.name);
+    }
     tab = await closeAndOpen(engine, tab);
+    await tab.goto(appUrl);
+    await boardShown(tab);
+    const kept = waiting !== undefined &&
+                 (await eventually(tab, 10000, async ([name, count]) => {
+                   // Opened only once it is there: opening makes a cache.
+                   return (await caches.has(name)) &&
+                          (await (await caches.open(name)).keys()).length === count;
+                 }, [waiting.name, keptFiles.length]));
+    check(kept, 'a new version whose cache was lost while it waited keeps its files again as it ' +
+                    'takes over', JSON.stringify((await hostedStore(tab)).caches));
+
+    // The start after, with the server gone: the new version. (A whole turn with the server gone
+    // is played below, from the other host.)
+    await server.host('gone');
     await startInstalled(tab, appUrl, 'the next start, with the server gone', check);
     const version = await pageVersion(tab);
     const second = await checkStore(tab, appUrl, keptFiles, check, 'the next start', 5000);
