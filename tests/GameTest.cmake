@@ -11,11 +11,12 @@ if(CMAKE_CROSSCOMPILING)
     set(DOCTEST_INCLUDE_DIR ${doctest_only})
 endif()
 
-# igra_add_game_test(NAME): builds tests/NAME.cpp against the game and registers it.
+# igra_add_game_test(NAME): builds tests/NAME.cpp against the game and registers it; the
+# game's tests are long and single-threaded, so they start first when tests run side by side.
 function(igra_add_game_test name)
     add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp)
     target_include_directories(${name} SYSTEM PRIVATE ${DOCTEST_INCLUDE_DIR})
     target_link_libraries(${name} PRIVATE game classic_testing)
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 300 COST 100)
 endfunction()
