@@ -357,6 +357,21 @@ export function composeBoard(sprites, ratio, {coin, hats, start}) {
   return board;
 }
 
+// A game site's page that shows `gameUrl` in one frame of `width` x `height`, sandboxed with
+// `sandbox`, inside a margin and a border, as sites frame HTML5 games.
+export function framingPage(gameUrl, sandbox, width, height) {
+  return `<!DOCTYPE html>
+<html lang="en"><head><meta charset="utf-8"><title>A game site</title>
+<link rel="icon" href="data:,">
+<style>
+body { margin: 0; }
+iframe { display: block; margin: 20px 30px; border: 2px solid #888; }
+</style>
+</head><body><iframe src="${gameUrl}" sandbox="${sandbox}" width="${width}"
+height="${height}"></iframe></body></html>
+`;
+}
+
 // The board as the screen shows it, in device pixels.
 export async function screenshotBoard(tab) {
   return tab.shot(await boardBox(tab));

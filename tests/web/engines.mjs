@@ -50,9 +50,20 @@ async function puppeteerTab(browser, {width, height, ratio, touch}) {
     seen,
     goto: (url) => within(30000, 'loading the page', page.goto(url, {waitUntil: 'load'})),
     evaluate: (fn, ...args) => page.evaluate(fn, ...args),
-    // The part `box` of the viewport (CSS pixels) as a picture in device pixels.
-    shot: async (box) => decodePng(Buffer.from(
-        await within(10000, 'a screenshot', page.screenshot({type: 'png', clip: box})))),
+    // The part `box` of the viewport (CSS pixels) as a picture in device pixels, cut here from
+    // a screenshot of the whole viewport: Chromium takes a clip by moving the viewport to the
+    // clip's corner for a moment, and a click sent soon after can reach a frame from another
+    // origin through that move, off by the clip's offset.
+    shot: async (box) => {
+      const whole = decodePng(Buffer.from(
+          await within(10000, 'a screenshot', page.screenshot({type: 'png'}))));
+      const scale = whole.width / page.viewport().width;
+      const [x, y] = [Math.round(box.x), Math.round(box.y)];
+      const width = Math.round(box.width + box.x - x);
+      const height = Math.round(box.height + box.y - y);
+      return whole.crop(Math.round(x * scale), Math.round(y * scale), Math.round(width * scale),
+                        Math.round(height * scale));
+    },
     click: (x, y) => page.mouse.click(x, y),
     tap: (x, y) => page.touchscreen.tap(x, y),
     cookies: () => page.cookies(),

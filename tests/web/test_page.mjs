@@ -22,9 +22,9 @@ import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 import {
-  boardBox, boardShown, boardSize, checkPage, clickBoard, composeBoard, eventually, hatHomes,
-  hatsLifted, hatsLowered, loadSprites, motion, openPage, Picture, record, screenshotBoard, sleep,
-  startClick, startPlace, tapBoard, waitFor, waitForRest, within,
+  boardBox, boardShown, boardSize, checkPage, clickBoard, composeBoard, eventually, framingPage,
+  hatHomes, hatsLifted, hatsLowered, loadSprites, motion, openPage, Picture, record,
+  screenshotBoard, sleep, startClick, startPlace, tapBoard, waitFor, waitForRest, within,
 } from './board.mjs';
 import {engineNames, frameOf, launchEngine} from './engines.mjs';
 import {checkOffline} from './offline.mjs';
@@ -471,16 +471,8 @@ async function checkFramed(engine, servers) {
     {name: 'small', sandbox: 'allow-scripts', width: 420, height: 201},
   ];
   for (const frame of frames) {
-    writeFileSync(join(host, `${frame.name}.html`), `<!DOCTYPE html>
-<html lang="en"><head><meta charset="utf-8"><title>A game site</title>
-<link rel="icon" href="data:,">
-<style>
-body { margin: 0; }
-iframe { display: block; margin: 20px 30px; border: 2px solid #888; }
-</style>
-</head><body><iframe src="${gameUrl}" sandbox="${frame.sandbox}" width="${frame.width}"
-height="${frame.height}"></iframe></body></html>
-`);
+    writeFileSync(join(host, `${frame.name}.html`),
+                  framingPage(gameUrl, frame.sandbox, frame.width, frame.height));
   }
   const site2 = await serve(host);
   servers.push(site2);
