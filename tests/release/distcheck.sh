@@ -19,7 +19,10 @@ tar -xzf "$tarball" -C "$work"
 tree=$work/igra-$version
 [[ -d $tree && ! -e $tree/.git ]] || fail "the tarball does not unpack to igra-$version/ alone"
 echo "distcheck: the suite from $tarball, in $tree"
-(cd "$tree" && scripts/test)
+# Its package is compared with the release's below: built in another folder, from other file
+# times, later, which proves more than the suite's own second build of it (package_reproducible),
+# so that one is left out here.
+(cd "$tree" && IGRA_TEST_EXCLUDE='^package_reproducible$' scripts/test)
 built=("$tree"/build-deb/igra_*.deb)
 [[ -f ${built[0]} ]] || fail "the suite built no Debian package"
 cmp "${built[0]}" "$release_deb" || fail "the package built from the tarball differs from the release's"
