@@ -23,7 +23,7 @@ cd "$tree"
 [[ -z $(git status --porcelain) ]] || fail "$tree has uncommitted changes"
 # cut_from FOLDER: the commit its notes name.
 # shellcheck disable=SC2016 # the backquotes are the notes' own
-cut_from() { sed -n 's/^Cut from commit `\([0-9a-f]\{40\}\)`.*/\1/p' "$1/RELEASE-NOTES.md"; }
+cut_from() { sed -n 's/^Cut from commit `\([0-9a-f]\{40,64\}\)`.*/\1/p' "$1/RELEASE-NOTES.md"; }
 commit=$(git rev-parse HEAD)
 [[ $(cut_from "$folder") == "$commit" ]] || fail "$folder/RELEASE-NOTES.md does not name the commit $commit"
 branch=$(git symbolic-ref -q --short HEAD || echo "$commit")
