@@ -4,6 +4,17 @@
 
 SCREEN_W=1280
 SCREEN_H=1024
+# The kind of program under test, given by the caller: "qt" (the Qt program, the default) or
+# "x11" (the portable program that speaks the X protocol itself). The scenarios are the same;
+# where the two differ by design (icon sizes, Qt's own options and platforms), the tests ask.
+IGRA_SIDE=${IGRA_SIDE:-qt}
+case $IGRA_SIDE in
+qt | x11) ;;
+*)
+    echo "FAIL: IGRA_SIDE must be qt or x11, not '$IGRA_SIDE'" >&2
+    exit 1
+    ;;
+esac
 failures=0
 passes=0
 XVFB_PIDS=()
@@ -139,10 +150,11 @@ find_window() {
 
 framed() { [[ -n $(frame_extents) ]]; }
 
-# Starts the game and waits for its window, framed and placed; sets GAME_PID and WIN.
+# start_game [COMMAND...]: starts the game (the command given, or $GAME) and waits for its
+# window, framed and placed; sets GAME_PID and WIN.
 start_game() {
     require_wm
-    "$GAME" &
+    if (($#)); then "$@" & else "$GAME" & fi
     GAME_PID=$!
     WIN=
     if ! wait_for 15 find_window; then
@@ -158,6 +170,16 @@ start_game() {
         return 1
     fi
     sleep 0.3
+}
+
+# set_dpi DPI: the desktop's scale as X clients read it, the X resource Xft.dpi on the root
+# window (96 is 1x, 120 is 1.25x, 192 is 2x); with no argument, the resources are removed.
+set_dpi() {
+    if (($#)); then
+        echo "Xft.dpi: $1" | xrdb -merge
+    else
+        xprop -root -remove RESOURCE_MANAGER
+    fi
 }
 
 # Closes the game's window with its close box (through the window manager).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up test: one table of displays. Those that cannot be used give one sentence and status 1
 # (no abort, nothing else of Qt's); those that work open the window, which then closes cleanly.
-# Usage: test_startup.sh PATH/TO/igra
+# Usage: [IGRA_SIDE=qt|x11] test_startup.sh PATH/TO/igra   (the Qt program, or the portable one)
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")
@@ -10,7 +10,10 @@ source "$here/session.sh"
 work=$(mktemp -d)
 mkdir -m 700 "$work/xdg"
 SENTENCE="No display could be opened: start the game from a desktop session."
-XLIB_REFUSED="Authorization required, but no authorization protocol specified"
+# What Xlib, under Qt, prints of a server's refusal before the sentence; the portable program
+# prints the sentence alone.
+REFUSED_LINE="Authorization required, but no authorization protocol specified"
+[[ $IGRA_SIDE == x11 ]] && REFUSED_LINE=
 
 cleanup() {
     [[ -n ${guard_pid:-} ]] && kill "$guard_pid" 2>/dev/null
@@ -22,9 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# An X server reachable only through its abstract socket, with a window manager to close the
-# game's window the way a player does.
-start_xvfb -nolisten tcp -nolisten unix || die "no X server to test on"
+# An X server reachable only through its abstract socket and over TCP (as a display forwarded
+# by ssh is), with a window manager to close the game's window the way a player does.
+start_xvfb -listen tcp -nolisten unix || die "no X server to test on"
 abstract=$XVFB_DISPLAY
 DISPLAY=$abstract start_openbox || die "no window manager to test with"
 check "the abstract-only server $abstract has no socket file" [ ! -e "/tmp/.X11-unix/X${abstract#:}" ]
@@ -115,25 +118,30 @@ unusable "DISPLAY empty" "" DISPLAY= --
 unusable "DISPLAY on TCP with no server (localhost:$tcp)" "" DISPLAY="localhost:$tcp" --
 unusable "DISPLAY not a display name" "" DISPLAY="not a display" --
 unusable "stale socket of a killed X server ($stale)" "" DISPLAY="$stale" --
-unusable "X server refusing the connection ($refusing)" "$XLIB_REFUSED" DISPLAY="$refusing" --
+unusable "X server refusing the connection ($refusing)" "$REFUSED_LINE" DISPLAY="$refusing" --
 unusable "WAYLAND_DISPLAY naming no socket" "" WAYLAND_DISPLAY=no-such-socket --
-unusable "-display naming no server" "" -- -display "localhost:$tcp"
+[[ $IGRA_SIDE == qt ]] && unusable "-display naming no server" "" -- -display "localhost:$tcp"
 
 echo "# displays that work"
 working "X server on its abstract socket only" "$abstract" "" DISPLAY="$abstract" --
-working "-display with DISPLAY unset" "$abstract" "" -- -display "$abstract"
-working "-platform xcb -display with DISPLAY unset" "$abstract" "" -- -platform xcb -display "$abstract"
+working "X server over TCP (localhost${abstract})" "$abstract" "" DISPLAY="localhost$abstract" --
 working "WAYLAND_DISPLAY naming no socket, a working X display" "$abstract" "" \
     WAYLAND_DISPLAY=no-such-socket DISPLAY="$abstract" --
-working "the same with Qt's plugin log on" "$abstract" 'Attempting to load Qt platform plugin "xcb"' \
-    WAYLAND_DISPLAY=no-such-socket DISPLAY="$abstract" QT_LOGGING_RULES=qt.qpa.plugin=true --
 
-# Offscreen there is no window to see: the game runs and waits for events, quietly.
-run_game -- -platform offscreen
-sleep 2
-check "-platform offscreen with DISPLAY unset: still running after 2 s" kill -0 "$GAME_PID"
-check "-platform offscreen with DISPLAY unset: prints nothing" [ ! -s "$work/stderr" ]
-kill_game
+# Qt's own command-line options and platforms.
+if [[ $IGRA_SIDE == qt ]]; then
+    working "-display with DISPLAY unset" "$abstract" "" -- -display "$abstract"
+    working "-platform xcb -display with DISPLAY unset" "$abstract" "" -- -platform xcb -display "$abstract"
+    working "WAYLAND_DISPLAY naming no socket, Qt's plugin log on" "$abstract" 'Attempting to load Qt platform plugin "xcb"' \
+        WAYLAND_DISPLAY=no-such-socket DISPLAY="$abstract" QT_LOGGING_RULES=qt.qpa.plugin=true --
+
+    # Offscreen there is no window to see: the game runs and waits for events, quietly.
+    run_game -- -platform offscreen
+    sleep 2
+    check "-platform offscreen with DISPLAY unset: still running after 2 s" kill -0 "$GAME_PID"
+    check "-platform offscreen with DISPLAY unset: prints nothing" [ ! -s "$work/stderr" ]
+    kill_game
+fi
 
 echo "$passes passed, $failures failed"
 exit $((failures > 0))

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Real-window test: the game under Xvfb with openbox, driven by xdotool like a player.
-# Usage: test_window.sh PATH/TO/igra
+# Usage: [IGRA_SIDE=qt|x11] test_window.sh PATH/TO/igra   (the Qt program, or the portable one)
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")
@@ -8,6 +8,36 @@ here=$(dirname "$0")
 source "$here/session.sh"
 work=$(mktemp -d)
 start_display
+
+# The window's icons (_NET_WM_ICON: the width, the height and the ARGB pixels of each in turn),
+# one number a line.
+icon_numbers() {
+    # shellcheck disable=SC2016 # xprop's own "$N" notation
+    property _NET_WM_ICON 32c '$0+' | tr -d ' ' | tr ',' '\n'
+}
+
+# The icons' sizes, "WxH" words, smallest first.
+icon_sizes() {
+    icon_numbers | awk 'n == 0 { if (w == "") { w = $1; next } print w "x" $1; n = w * $1; w = ""; next } { n-- }' |
+        sort -n | xargs
+}
+
+# icon_pixels SIZE: the ARGB pixels of the first icon of SIZE ("WxH"), one a line.
+icon_pixels() {
+    icon_numbers | awk -v want="$1" '
+        n == 0 { if (w == "") { w = $1; next } n = w * $1; take = (w "x" $1 == want && !done); done = done || take; w = ""; next }
+        { n--; if (take) print }'
+}
+
+# icon_differs FILE: how many of the 32x32 icon's pixels differ from the picture FILE: the
+# opacity of each, and the colour of those not wholly transparent (a transparent pixel's colour
+# is not seen).
+icon_differs() {
+    paste <(icon_pixels 32x32) <(convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4 |
+        awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }') |
+        awk 'NF != 2 || int($1 / 16777216) != int($2 / 16777216) || ($1 >= 16777216 && $1 != $2) { bad++ }
+             END { print bad + 0 }'
+}
 
 echo "# the window as the window manager shows it"
 start_game || exit 1
@@ -21,8 +51,29 @@ check "client area is 656x347" [ "$(client_size)" = 656x347 ]
     check "maximum size is 656x347" [ "$((flags & 32)) ${max_w}x$max_h" = "32 656x347" ]
     check "caption" [ "$(property _NET_WM_NAME 8u '$0')" = '"Игра Зорбина"' ]
     check "window class carries the title Igra" [ "$(property WM_CLASS 8s '$0 $1')" = '"igra" "Igra"' ]
-    # _NET_WM_ICON: width, height and pixels of each icon in turn.
-    check "icon is 32x32" [ "$(property _NET_WM_ICON 32c '$0 $1')" = "32 32" ]
+    check "WM_NAME carries the caption too" \
+        [ "$(LC_ALL=C.UTF-8 xprop -id "$WIN" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = //p')" = '"Игра Зорбина"' ]
+    check "_NET_WM_PID is the game's" [ "$(property _NET_WM_PID 32c '$0')" = "$GAME_PID" ]
+    # The Motif hints: the flags (1: functions given, 2: decorations given), the functions
+    # (1 all, 2 resize, 4 move, 8 minimise, 16 maximise, 32 close), the decorations (1 all, 2
+    # border, 4 resize handles, 8 title, 16 menu, 32 minimise, 64 maximise).
+    read -r mflags functions decorations <<<"$(property _MOTIF_WM_HINTS 32c '$0 $1 $2')"
+    echo "Motif hints: flags $mflags, functions $functions, decorations $decorations"
+    check "Motif hints: functions move and close, no maximise, minimise or all" \
+        [ "$((mflags & 1)) $((functions & (1 | 4 | 8 | 16 | 32)))" = "1 36" ]
+    check "Motif hints: a title, no maximise or minimise button, not all" \
+        [ "$((mflags & 2)) $((decorations & (1 | 8 | 32 | 64)))" = "2 8" ]
+    actions=$(property _NET_WM_ALLOWED_ACTIONS 32a '$0+')
+    check "the window manager offers close, no maximise and no resize ($actions)" \
+        bash -c '[[ $1 == *_NET_WM_ACTION_CLOSE* && $1 != *MAXIMIZE* && $1 != *RESIZE* ]]' - "$actions"
+    sizes=$(icon_sizes)
+    echo "icon sizes: $sizes"
+    if [[ $IGRA_SIDE == qt ]]; then
+        check "one icon, 32x32" [ "$sizes" = 32x32 ]
+    else
+        check "icons for the task bar at 16, 24, 32, 48 and 64" [ "$sizes" = "16x16 24x24 32x32 48x48 64x64" ]
+    fi
+    check "the 32x32 icon is the program's icon, pixel for pixel" [ "$(icon_differs "$here/../../assets/icon.png")" = 0 ]
     check "normal window, not a dialog" [ "$(property _NET_WM_WINDOW_TYPE 32a '$0+')" = _NET_WM_WINDOW_TYPE_NORMAL ]
     check "not transient for another window" [ -z "$(property WM_TRANSIENT_FOR 32x '$0')" ]
 }
@@ -176,16 +227,60 @@ click_at 118 210
 sleep 0.05
 close_in_motion "a reveal" 600 # 998 ticks: over a second in all
 
-echo "# sharp on a high-DPI screen: twice the pixels, drawn from the 2x pictures"
-QT_SCALE_FACTOR=2 start_game || exit 1
-check "client area is 1312x694 at scale 2" [ "$(client_size)" = 1312x694 ]
-shot "$work/scaled.png"
+# The size limits that the window manager was given: "MINxMIN MAXxMAX".
+size_limits() {
+    # shellcheck disable=SC2016 # xprop's own "$N" notation
+    property WM_NORMAL_HINTS 32c '$5x$6 $7x$8'
+}
+
+# scaled_game DPI SCALE SIZE FILE: starts the game at Xft.dpi DPI; its client area is SIZE
+# ("WxH"), fixed at that size; its picture is saved to FILE.
+scaled_game() {
+    set_dpi "$1"
+    start_game || exit 1
+    check "client area is $3 at scale $2" [ "$(client_size)" = "$3" ]
+    check "size fixed at $3 at scale $2" [ "$(size_limits)" = "$3 $3" ]
+    shot "$4"
+}
+
+echo "# sharp on a high-DPI screen (Xft.dpi 192): twice the pixels, drawn from the 2x pictures"
+scaled_game 192 2 1312x694 "$work/scaled.png"
 # Hat 1 at home, (31, 47) in client pixels, is the 2x hat with its magenta left out, on white.
 convert "$here/../../assets/hat@2x.png" -fill white -opaque '#ff00ff' "$work/hat-on-white.png"
 different=$(compare -metric AE "$work/scaled.png[348x188+62+94]" "$work/hat-on-white.png" null: 2>&1)
 check "hat drawn pixel for pixel from its 2x picture ($different pixels differ)" [ "$different" = 0 ]
 close_window
 wait_exit
+
+# detail FILE: the picture's fine detail: the mean difference between its grey levels and those
+# of a slightly blurred copy (a blurred picture has little of it left), in thousandths.
+detail() {
+    convert "$1" -colorspace gray \( +clone -blur 0x1 \) -compose difference -composite \
+        -format '%[fx:int(mean * 1000000 + 0.5) / 1000]' info:
+}
+
+echo "# a fractional scale (Xft.dpi 120): 1.25 times the pixels, not blurred"
+scaled_game 120 1.25 820x434 "$work/fractional.png"
+# Hat 1 at home, (31, 47) at 1x, lies within (20, 40) to (270, 190) at 1.25x. Its picture there
+# has to keep at least the detail of the 2x hat smoothly rescaled (bilinear) to 1.25x, laid on
+# the same white ground: the 1x hat smoothly enlarged, or a rescale blurred further, has less.
+convert "$work/fractional.png" -crop 250x150+20+40 +repage "$work/fractional-hat.png"
+convert -size 250x150 xc:white \( "$work/hat-on-white.png" -filter Triangle -resize 62.5% \) \
+    -geometry +19+19 -composite "$work/fractional-reference.png"
+seen=$(detail "$work/fractional-hat.png")
+least=$(detail "$work/fractional-reference.png")
+echo "detail of the hat at 1.25x: $seen (a smooth rescale of the 2x hat: $least)"
+check "hat at 1.25x as sharp as a smooth rescale of its 2x picture" awk -v a="$seen" -v b="$least" 'BEGIN { exit !(a >= b) }'
+# The hat's extent: the 2x hat's own extent (less its magenta), times 0.625, give or take a pixel.
+read -r hw hh <<<"$(convert "$here/../../assets/hat@2x.png" -fill white -opaque '#ff00ff' -trim -format '%w %h' info:)"
+read -r sw sh <<<"$(convert "$work/fractional-hat.png" -trim -format '%w %h' info:)"
+echo "hat's extent at 1.25x: ${sw}x$sh (the 2x hat's: ${hw}x$hh)"
+check "hat at 1.25x is 0.625 times its 2x picture's extent" \
+    awk -v sw="$sw" -v sh="$sh" -v hw="$hw" -v hh="$hh" \
+    'BEGIN { dw = sw - hw * 0.625; dh = sh - hh * 0.625; exit !(dw * dw <= 4 && dh * dh <= 4) }'
+close_window
+wait_exit
+set_dpi
 
 echo "# closing an idle window"
 start_game || exit 1
