@@ -13,10 +13,16 @@ endif()
 
 # igra_add_game_test(NAME): builds tests/NAME.cpp against the game and registers it; the
 # game's tests are long and single-threaded, so they start first when tests run side by side.
+# A side whose tests need a window system started for them names the command that starts one
+# and runs the test in it in IGRA_GAME_TEST_LAUNCHER.
 function(igra_add_game_test name)
     add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/${name}.cpp)
     target_include_directories(${name} SYSTEM PRIVATE ${DOCTEST_INCLUDE_DIR})
     target_link_libraries(${name} PRIVATE game classic_testing)
-    add_test(NAME ${name} COMMAND ${name})
+    if(IGRA_GAME_TEST_LAUNCHER)
+        add_test(NAME ${name} COMMAND ${IGRA_GAME_TEST_LAUNCHER} $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 300 COST 100)
 endfunction()

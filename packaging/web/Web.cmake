@@ -24,7 +24,8 @@ add_library(classic STATIC ${classic_shared}
     ${web_side}/Application.cpp
     ${web_side}/FormWidget.cpp ${web_side}/FormWidget.h
     ${web_side}/Page.h
-    ${web_side}/Pictures.cpp ${web_side}/Pictures.h
+    ${web_side}/Pictures.cpp
+    ${classic_embedded}
     ${web_side}/SystemSleep.cpp)
 target_include_directories(classic PUBLIC src)
 # Every program on the classic layer: the page's calls (Page.js), and ASYNCIFY so that a tick
@@ -50,15 +51,7 @@ function(igra_embed_pictures target extension)
     foreach(picture IN LISTS IGRA_PICTURES)
         list(APPEND files ${PROJECT_SOURCE_DIR}/assets/${picture}.${extension})
     endforeach()
-    set(source ${CMAKE_CURRENT_BINARY_DIR}/generated/pictures_${extension}.cpp)
-    add_custom_command(OUTPUT ${source}
-        COMMAND ${CMAKE_COMMAND} -DOUTPUT=${source} "-DFILES=${files}"
-                -P ${PROJECT_SOURCE_DIR}/packaging/web/Embed.cmake
-        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/packaging/web/Embed.cmake
-        COMMENT "Embedding the ${extension} pictures"
-        VERBATIM)
-    add_library(${target} OBJECT ${source})
-    target_link_libraries(${target} PRIVATE classic)
+    igra_embed_files(${target} ${files})
 endfunction()
 igra_embed_pictures(igra_pictures_png png)
 igra_embed_pictures(igra_pictures_bmp bmp)

@@ -1,12 +1,12 @@
-// The picture files compiled into the browser build. Internal to the browser side of the
-// classic layer.
+// The files compiled into a self-drawing side's program (its pictures, and on the X side the
+// program's icon), and the lookup of one by name. Internal to the classic layer.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-namespace classic::web {
+namespace classic {
 
 // One embedded file: its name as in assets/ (e.g. "coin@2x.png") and its bytes.
 struct EmbeddedFile {
@@ -14,8 +14,11 @@ struct EmbeddedFile {
     std::span<const std::uint8_t> bytes;
 };
 
-// Every embedded picture file. The build generates its definition from the files in assets/
-// it chooses: PNG files for the page, BMP files for the build run under node.
-std::span<const EmbeddedFile> EmbeddedPictures();
+// Every embedded file. The build generates its definition (packaging/Embed.cmake) from the files
+// in assets/ it chooses: PNG pictures for the page, BMP pictures elsewhere.
+std::span<const EmbeddedFile> EmbeddedFiles();
 
-} // namespace classic::web
+// The embedded file named `stem` with any extension ("coin@2x" finds "coin@2x.bmp"), or nullptr.
+const EmbeddedFile* FindEmbeddedFile(std::string_view stem);
+
+} // namespace classic

@@ -1,10 +1,9 @@
 // The embedded pictures in the browser build: files compiled into the program (see
-// EmbeddedPictures), PNG for the page, which the browser decodes, or BMP, which is decoded here
+// EmbeddedFiles), PNG for the page, which the browser decodes, or BMP, which is decoded here
 // (the build for node, where there is no decoder). "coin.png" names coin.* and, at twice the
 // resolution, coin@2x.*.
-#include "classic/web/Pictures.h"
-
 #include "classic/Window.h"
+#include "classic/soft/Embedded.h"
 #include "classic/soft/Raster.h"
 #include "classic/web/Page.h"
 
@@ -33,12 +32,8 @@ Raster Decode(std::span<const std::uint8_t> file) {
 // The embedded file whose name is `stem` with any extension, decoded; an empty raster when
 // there is none.
 Raster FindEmbedded(std::string_view stem) {
-    for (const web::EmbeddedFile& file : web::EmbeddedPictures()) {
-        if (file.name.substr(0, file.name.rfind('.')) == stem) {
-            return Decode(file.bytes);
-        }
-    }
-    return {};
+    const EmbeddedFile* const file = FindEmbeddedFile(stem);
+    return file != nullptr ? Decode(file->bytes) : Raster{};
 }
 
 } // namespace

@@ -1,0 +1,74 @@
+# The portable Linux build: the classic layer on the X protocol's own library (libxcb), the game,
+# and `igra`, one file that needs nothing on the system but the C library and an X display (or
+# XWayland): the X libraries and the C++ runtime are linked in. Its tests: the game's own, on
+# an X server of their own, and the real-window scenarios (tests/any-linux). Included by the
+# top-level CMakeLists.txt when configured with -DIGRA_SIDE=x11.
+
+# Source paths in the program (assertion texts) do not depend on where the tree lies.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+# Rounding is done inline, not by the maths library, which would be one more library to need:
+# no errno is read and no floating-point exception is tested anywhere.
+add_compile_options(-fno-math-errno -fno-trapping-math)
+
+# The static archives of the X libraries (the -dev packages hold them), in link order: the RandR
+# part, the protocol library, then the authorisation libraries it uses.
+set(x11_archives)
+foreach(library IN ITEMS xcb-randr xcb Xau Xdmcp)
+    find_library(IGRA_STATIC_${library} NAMES lib${library}.a REQUIRED)
+    list(APPEND x11_archives ${IGRA_STATIC_${library}})
+endforeach()
+find_path(IGRA_XCB_INCLUDE_DIR xcb/xcb.h REQUIRED)
+
+set(x11_side ${PROJECT_SOURCE_DIR}/src/classic/x11)
+add_library(classic STATIC ${classic_shared}
+    ${classic_soft}
+    ${classic_embedded}
+    src/classic/linux/SystemSleep.cpp
+    ${x11_side}/Application.cpp
+    ${x11_side}/Display.cpp ${x11_side}/Display.h
+    ${x11_side}/FormWidget.cpp ${x11_side}/FormWidget.h
+    ${x11_side}/Pictures.cpp)
+target_include_directories(classic PUBLIC src)
+target_include_directories(classic SYSTEM PUBLIC ${IGRA_XCB_INCLUDE_DIR})
+target_link_libraries(classic PUBLIC ${x11_archives})
+# The C++ runtime inside the file: distributions ship libstdc++ in other versions.
+target_link_options(classic INTERFACE -static-libstdc++ -static-libgcc)
+
+# The pictures and the program's icon, compiled into the program.
+set(embedded ${PROJECT_SOURCE_DIR}/assets/igra.ico)
+foreach(picture IN LISTS IGRA_PICTURES)
+    list(APPEND embedded ${PROJECT_SOURCE_DIR}/assets/${picture}.bmp)
+endforeach()
+igra_embed_files(igra_embedded ${embedded})
+
+# The C library's newer functions the C++ runtime asks for, defined from older ones: objects of
+# every program, where they come before the system's library (in an archive they would not).
+add_library(older_c_libraries OBJECT ${x11_side}/OlderCLibraries.cpp)
+
+add_library(game STATIC src/Unit1.cpp src/Unit1.h)
+target_include_directories(game PUBLIC src)
+target_link_libraries(game PUBLIC classic)
+target_sources(game INTERFACE $<TARGET_OBJECTS:igra_embedded> $<TARGET_OBJECTS:older_c_libraries>)
+# Every program links the maths library last of all; with nothing taken from it, it is not needed.
+target_link_options(classic INTERFACE -Wl,--as-needed)
+
+add_executable(igra src/main.cpp)
+target_include_directories(igra PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(igra PRIVATE game)
+target_link_options(igra PRIVATE -Wl,-Map=igra.map)
+# Nothing to debug in the shipped file: symbols stripped.
+target_link_options(igra PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
+
+include(CTest)
+if(BUILD_TESTING)
+    # What the game's tests ask of the window system, on X.
+    add_library(classic_testing STATIC ${classic_soft_testing} ${x11_side}/Testing.cpp)
+    target_link_libraries(classic_testing PUBLIC classic)
+    # The game's tests open their windows on an X server of their own.
+    set(IGRA_GAME_TEST_LAUNCHER bash ${PROJECT_SOURCE_DIR}/tests/any-linux/on-xvfb.sh)
+    include(${PROJECT_SOURCE_DIR}/tests/GameTest.cmake)
+    igra_add_game_test(test_unit1)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/tests/any-linux/CMakeLists.txt)
+        add_subdirectory(tests/any-linux)
+    endif()
+endif()

@@ -1,0 +1,390 @@
+// The X side's connection: connecting, the visual and image format, atoms, the desktop's scale
+// from the X resources, the primary screen from RandR, images sent in bands, and the dispatch
+// of events to the windows.
+#include "classic/x11/Display.h"
+
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace classic::x11 {
+
+namespace {
+
+Display* theDisplay = nullptr;
+
+// Frees a reply that libxcb allocated.
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+
+// The response type of an event, without the bit that marks one sent by another client.
+std::uint8_t TypeOf(const xcb_generic_event_t& event) {
+    return static_cast<std::uint8_t>(event.response_type & 0x7F);
+}
+
+// The lowest bit `mask` covers and the number of bits it covers.
+struct Channel {
+    int shift;
+    int bits;
+};
+Channel ChannelOf(std::uint32_t mask) {
+    return {mask == 0 ? 0 : std::countr_zero(mask), std::popcount(mask)};
+}
+
+} // namespace
+
+double ScaleOfResources(std::string_view resources) {
+    constexpr std::string_view key = "Xft.dpi:";
+    std::size_t at = 0;
+    while (at < resources.size()) {
+        const std::size_t end = std::min(resources.find('\n', at), resources.size());
+        std::string_view line = resources.substr(at, end - at);
+        at = end + 1;
+        if (!line.starts_with(key)) {
+            continue;
+        }
+        line.remove_prefix(key.size());
+        while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+            line.remove_prefix(1);
+        }
+        // Dots per inch, whole (a fraction, as in "192.0", changes no quarter).
+        int dpi = 0;
+        const auto [rest, error] = std::from_chars(line.data(), line.data() + line.size(), dpi);
+        (void)rest;
+        if (error != std::errc{} || dpi <= 0 || dpi > 96 * 16) {
+            return 1.0;
+        }
+        return std::max(1.0, std::round(dpi / 96.0 * 4.0) / 4.0);
+    }
+    return 1.0;
+}
+
+Display::Display(xcb_connection_t* connection, int screen) : connection_(connection) {
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screen && screens.rem > 0; ++i) {
+        xcb_screen_next(&screens);
+    }
+    screen_ = screens.rem > 0 ? screens.data : nullptr;
+}
+
+std::unique_ptr<Display> Display::Open(const char* name) {
+    int screen = 0;
+    xcb_connection_t* const connection = xcb_connect(name, &screen);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return nullptr;
+    }
+    std::unique_ptr<Display> display(new Display(connection, screen));
+    if (display->screen_ == nullptr || !display->ChooseVisual()) {
+        return nullptr;
+    }
+    // Every name asked at once, the answers read after: one round trip in all.
+    constexpr std::array names{
+        "WM_PROTOCOLS",    "WM_DELETE_WINDOW",    "_NET_WM_PING",
+        "_NET_WM_NAME",    "UTF8_STRING",         "_NET_WM_ICON",
+        "_NET_WM_PID",     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
+        "_MOTIF_WM_HINTS", "RESOURCE_MANAGER"};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        cookies[i] = xcb_intern_atom(connection, 0,
+                                     static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    }
+    Atoms& atoms = display->atoms_;
+    const std::array<xcb_atom_t*, names.size()> into{
+        &atoms.wmProtocols,  &atoms.wmDeleteWindow,  &atoms.netWmPing,
+        &atoms.netWmName,    &atoms.utf8String,      &atoms.netWmIcon,
+        &atoms.netWmPid,     &atoms.netWmWindowType, &atoms.netWmWindowTypeNormal,
+        &atoms.motifWmHints, &atoms.resourceManager};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const Reply<xcb_intern_atom_reply_t> reply(
+            xcb_intern_atom_reply(connection, cookies[i], nullptr));
+        *into[i] = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    }
+    // A change of the desktop's scale comes as a change of the root window's resources.
+    const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(connection, display->screen_->root, XCB_CW_EVENT_MASK,
+                                 &rootEvents);
+    display->gc_ = xcb_generate_id(connection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection, display->gc_, display->screen_->root, XCB_GC_GRAPHICS_EXPOSURES,
+                  &noExposures);
+    display->ReadScale();
+    if (display->Broken()) {
+        return nullptr;
+    }
+    return display;
+}
+
+Display::~Display() {
+    if (ownColormap_) {
+        xcb_free_colormap(connection_, colormap_);
+    }
+    xcb_disconnect(connection_);
+}
+
+bool Display::ChooseVisual() {
+    // The root window's visual when it is true colour; otherwise the first true-colour visual of
+    // depth 24, with a colour map of its own.
+    const auto suits = [](const xcb_visualtype_t& v) {
+        return v._class == XCB_VISUAL_CLASS_TRUE_COLOR && v.red_mask != 0 && v.green_mask != 0 &&
+               v.blue_mask != 0;
+    };
+    const xcb_visualtype_t* chosen = nullptr;
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen_); depths.rem > 0 && !chosen;
+         xcb_depth_next(&depths)) {
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            if (visuals.data->visual_id == screen_->root_visual && suits(*visuals.data)) {
+                chosen = visuals.data;
+                depth_ = depths.data->depth;
+                break;
+            }
+        }
+    }
+    for (auto depths = xcb_screen_allowed_depths_iterator(screen_); depths.rem > 0 && !chosen;
+         xcb_depth_next(&depths)) {
+        if (depths.data->depth != 24) {
+            continue;
+        }
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem > 0;
+             xcb_visualtype_next(&visuals)) {
+            if (suits(*visuals.data)) {
+                chosen = visuals.data;
+                depth_ = 24;
+                break;
+            }
+        }
+    }
+    if (chosen == nullptr) {
+        return false;
+    }
+    visual_ = chosen->visual_id;
+    masks_[0] = chosen->red_mask;
+    masks_[1] = chosen->green_mask;
+    masks_[2] = chosen->blue_mask;
+    const xcb_setup_t* const setup = xcb_get_setup(connection_);
+    msbFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    bool found = false;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem > 0;
+         xcb_format_next(&formats)) {
+        if (formats.data->depth == depth_) {
+            bitsPerPixel_ = formats.data->bits_per_pixel;
+            scanlinePad_ = formats.data->scanline_pad;
+            found = true;
+        }
+    }
+    if (!found || (bitsPerPixel_ != 16 && bitsPerPixel_ != 24 && bitsPerPixel_ != 32)) {
+        return false;
+    }
+    if (visual_ == screen_->root_visual) {
+        colormap_ = screen_->default_colormap;
+    } else {
+        colormap_ = xcb_generate_id(connection_);
+        xcb_create_colormap(connection_, XCB_COLORMAP_ALLOC_NONE, colormap_, screen_->root,
+                            visual_);
+        ownColormap_ = true;
+    }
+    return true;
+}
+
+std::uint32_t Display::PixelOf(std::uint32_t rgb) const {
+    std::uint32_t pixel = 0;
+    for (int c = 0; c < 3; ++c) {
+        const Channel channel = ChannelOf(masks_[c]);
+        const std::uint32_t value = (rgb >> (16 - 8 * c)) & 0xFFu;
+        const std::uint32_t scaled =
+            channel.bits >= 8 ? value << (channel.bits - 8) : value >> (8 - channel.bits);
+        pixel |= (scaled << channel.shift) & masks_[c];
+    }
+    return pixel;
+}
+
+void Display::ReadScale() {
+    const xcb_get_property_cookie_t cookie = xcb_get_property(
+        connection_, 0, screen_->root, atoms_.resourceManager, XCB_ATOM_STRING, 0, 1 << 20);
+    const Reply<xcb_get_property_reply_t> reply(
+        xcb_get_property_reply(connection_, cookie, nullptr));
+    std::string_view resources;
+    if (reply && reply->format == 8) {
+        resources = {static_cast<const char*>(xcb_get_property_value(reply.get())),
+                     static_cast<std::size_t>(xcb_get_property_value_length(reply.get()))};
+    }
+    scale_ = ScaleOfResources(resources);
+}
+
+PixelRect Display::PrimaryArea() const {
+    const PixelRect whole{0, 0, screen_->width_in_pixels, screen_->height_in_pixels};
+    const xcb_query_extension_reply_t* const randr =
+        xcb_get_extension_data(connection_, &xcb_randr_id);
+    if (randr == nullptr || randr->present == 0) {
+        return whole;
+    }
+    const Reply<xcb_randr_get_output_primary_reply_t> primary(xcb_randr_get_output_primary_reply(
+        connection_, xcb_randr_get_output_primary(connection_, screen_->root), nullptr));
+    if (!primary || primary->output == XCB_NONE) {
+        return whole;
+    }
+    const Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
+        connection_, xcb_randr_get_output_info(connection_, primary->output, XCB_CURRENT_TIME),
+        nullptr));
+    if (!output || output->crtc == XCB_NONE) {
+        return whole;
+    }
+    const Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
+        connection_, xcb_randr_get_crtc_info(connection_, output->crtc, XCB_CURRENT_TIME),
+        nullptr));
+    if (!crtc || crtc->width == 0 || crtc->height == 0) {
+        return whole;
+    }
+    return {crtc->x, crtc->y, crtc->width, crtc->height};
+}
+
+void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect area) {
+    const int left = std::clamp(area.left, 0, picture.width);
+    const int top = std::clamp(area.top, 0, picture.height);
+    const int width = std::clamp(area.left + area.width, left, picture.width) - left;
+    const int height = std::clamp(area.top + area.height, top, picture.height) - top;
+    if (width == 0 || height == 0) {
+        return;
+    }
+    const int bytesPerPixel = bitsPerPixel_ / 8;
+    const int padBytes = scanlinePad_ / 8;
+    const std::size_t stride =
+        static_cast<std::size_t>((width * bytesPerPixel + padBytes - 1) / padBytes * padBytes);
+    // The request's header is 24 bytes; the server's limit is in units of 4 bytes.
+    const std::size_t limit = std::size_t{xcb_get_maximum_request_length(connection_)} * 4 - 24;
+    const int band = static_cast<int>(std::max<std::size_t>(1, limit / stride));
+    const bool direct = bitsPerPixel_ == 32 && !msbFirst_ && masks_[0] == 0xFF0000u &&
+                        masks_[1] == 0xFF00u && masks_[2] == 0xFFu &&
+                        std::endian::native == std::endian::little;
+    const Channel channels[3] = {ChannelOf(masks_[0]), ChannelOf(masks_[1]), ChannelOf(masks_[2])};
+    for (int y0 = top; y0 < top + height; y0 += band) {
+        const int rows = std::min(band, top + height - y0);
+        image_.assign(stride * static_cast<std::size_t>(rows), 0);
+        for (int row = 0; row < rows; ++row) {
+            std::uint8_t* out = image_.data() + stride * static_cast<std::size_t>(row);
+            const std::uint32_t* in = &picture.At(left, y0 + row);
+            if (direct) {
+                // The composed pixels are already the server's: 0x00RRGGBB, least byte first.
+                std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
+                continue;
+            }
+            for (int x = 0; x < width; ++x, out += bytesPerPixel) {
+                std::uint32_t pixel = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint32_t value = (in[x] >> (16 - 8 * c)) & 0xFFu;
+                    const std::uint32_t scaled = channels[c].bits >= 8
+                                                     ? value << (channels[c].bits - 8)
+                                                     : value >> (8 - channels[c].bits);
+                    pixel |= (scaled << channels[c].shift) & masks_[c];
+                }
+                for (int b = 0; b < bytesPerPixel; ++b) {
+                    const int shift = 8 * (msbFirst_ ? bytesPerPixel - 1 - b : b);
+                    out[b] = static_cast<std::uint8_t>(pixel >> shift);
+                }
+            }
+        }
+        xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
+                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows),
+                      static_cast<std::int16_t>(left), static_cast<std::int16_t>(y0), 0, depth_,
+                      static_cast<std::uint32_t>(image_.size()), image_.data());
+    }
+}
+
+void Display::Add(EventTarget& target) {
+    targets_.push_back(&target);
+}
+
+void Display::Remove(const EventTarget& target) {
+    std::erase(targets_, &target);
+}
+
+void Display::Dispatch(const xcb_generic_event_t& event) {
+    const std::uint8_t type = TypeOf(event);
+    if (type == XCB_PROPERTY_NOTIFY) {
+        const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+        if (change.window == screen_->root && change.atom == atoms_.resourceManager) {
+            const double before = scale_;
+            ReadScale();
+            if (scale_ != before) {
+                for (EventTarget* target : targets_) {
+                    target->TakeScale(scale_);
+                }
+            }
+        }
+        return;
+    }
+    // The window each kind of event the windows select is addressed to.
+    xcb_window_t window = XCB_NONE;
+    switch (type) {
+    case XCB_EXPOSE:
+        window = reinterpret_cast<const xcb_expose_event_t&>(event).window;
+        break;
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE:
+        window = reinterpret_cast<const xcb_button_press_event_t&>(event).event;
+        break;
+    case XCB_CLIENT_MESSAGE:
+        window = reinterpret_cast<const xcb_client_message_event_t&>(event).window;
+        break;
+    default:
+        return;
+    }
+    for (EventTarget* target : targets_) {
+        if (target->Id() == window) {
+            target->Handle(event);
+            return;
+        }
+    }
+}
+
+bool Display::ProcessPending() {
+    while (true) {
+        if (!posted_.empty()) {
+            const std::function<void()> work = std::move(posted_.front());
+            posted_.pop_front();
+            work();
+            continue;
+        }
+        const Reply<xcb_generic_event_t> event(xcb_poll_for_event(connection_));
+        if (!event) {
+            break;
+        }
+        Dispatch(*event);
+    }
+    for (EventTarget* target : targets_) {
+        target->Repaint();
+    }
+    xcb_flush(connection_);
+    return !Broken();
+}
+
+bool Display::WaitForEvent() {
+    if (!posted_.empty()) {
+        return ProcessPending();
+    }
+    const Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection_));
+    if (!event) {
+        return false;
+    }
+    Dispatch(*event);
+    return ProcessPending();
+}
+
+Display& TheDisplay() {
+    return *theDisplay;
+}
+
+void SetTheDisplay(Display* display) {
+    theDisplay = display;
+}
+
+} // namespace classic::x11

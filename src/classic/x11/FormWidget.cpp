@@ -1,0 +1,291 @@
+// The X side of a form: the window and the properties window managers read, centring, the parts
+// of the composed picture sent as they change, the left button, and the close box.
+#include "classic/x11/FormWidget.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+namespace classic {
+
+namespace {
+
+// What counts as a double-click, as desktops set it by default: a second press of the left
+// button within 400 ms and 5 device pixels of the first.
+constexpr xcb_timestamp_t doubleClickTime = 400;
+constexpr int doubleClickDistance = 5;
+
+// More marked rectangles than this are merged into the one that holds them all.
+constexpr std::size_t markedLimit = 8;
+
+// The flags of WM_NORMAL_HINTS (ICCCM): a position and size the program asks for, minimum and
+// maximum size, and the gravity that says which point of the frame the position places.
+constexpr std::uint32_t userPosition = 1;
+constexpr std::uint32_t programSize = 8;
+constexpr std::uint32_t minimumSize = 16;
+constexpr std::uint32_t maximumSize = 32;
+constexpr std::uint32_t windowGravity = 512;
+constexpr std::uint32_t centreGravity = 5;
+
+void SetProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                 std::uint8_t format, std::size_t count, const void* data) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format,
+                        static_cast<std::uint32_t>(count), data);
+}
+
+PixelRect Union(const PixelRect& a, const PixelRect& b) {
+    const int left = std::min(a.left, b.left);
+    const int top = std::min(a.top, b.top);
+    const int right = std::max(a.left + a.width, b.left + b.width);
+    const int bottom = std::max(a.top + a.height, b.top + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
+} // namespace
+
+std::unique_ptr<Window> MakeWindow(TForm& form) {
+    return std::make_unique<FormWidget>(form);
+}
+
+FormWidget::FormWidget(TForm& form)
+    : SoftWindow(form, x11::TheDisplay().Scale()), display_(x11::TheDisplay()),
+      id_(xcb_generate_id(display_.Connection())) {
+    xcb_connection_t* const c = display_.Connection();
+    const x11::Atoms& atoms = display_.Names();
+    // Values in the order of their mask bits: background, border, events, colour map.
+    const std::array<std::uint32_t, 4> values{
+        display_.PixelOf(form_.Color()), 0,
+        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+        display_.Colormap()};
+    xcb_create_window(c, display_.Depth(), id_, display_.Screen().root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, display_.Visual(),
+                      XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                      values.data());
+    // The program's name on the desktop: instance "igra", class the application's title.
+    std::string windowClass = "igra";
+    windowClass.push_back('\0');
+    windowClass += display_.Title().empty() ? std::string("Igra") : display_.Title();
+    windowClass.push_back('\0');
+    SetProperty(c, id_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, windowClass.size(),
+                windowClass.data());
+    // The close box asks the program (WM_DELETE_WINDOW); the window manager's ping is answered,
+    // so a window busy with a motion is never taken as hung.
+    const std::array<xcb_atom_t, 2> protocols{atoms.wmDeleteWindow, atoms.netWmPing};
+    SetProperty(c, id_, atoms.wmProtocols, XCB_ATOM_ATOM, 32, protocols.size(), protocols.data());
+    SetProperty(c, id_, atoms.netWmWindowType, XCB_ATOM_ATOM, 32, 1, &atoms.netWmWindowTypeNormal);
+    const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+    SetProperty(c, id_, atoms.netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    std::array<char, 256> host{};
+    if (gethostname(host.data(), host.size() - 1) == 0) {
+        SetProperty(c, id_, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                    std::char_traits<char>::length(host.data()), host.data());
+    }
+    // WM_HINTS: takes the input focus, starts in the normal state.
+    const std::array<std::uint32_t, 9> hints{1 | 2, 1, 1, 0, 0, 0, 0, 0, 0};
+    SetProperty(c, id_, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, hints.size(), hints.data());
+    // _MOTIF_WM_HINTS: functions and decorations given; the window can be moved and closed only,
+    // its frame a border and a title bar with the close box.
+    constexpr std::uint32_t functionsAndDecorations = 1 | 2;
+    constexpr std::uint32_t moveAndClose = 4 | 32;
+    constexpr std::uint32_t borderAndTitle = 2 | 8;
+    const std::array<std::uint32_t, 5> motif{functionsAndDecorations, moveAndClose, borderAndTitle,
+                                             0, 0};
+    SetProperty(c, id_, atoms.motifWmHints, atoms.motifWmHints, 32, motif.size(), motif.data());
+    const std::vector<std::uint32_t> icon = x11::IconProperty();
+    if (!icon.empty()) {
+        SetProperty(c, id_, atoms.netWmIcon, XCB_ATOM_CARDINAL, 32, icon.size(), icon.data());
+    }
+    display_.Add(*this);
+}
+
+FormWidget::~FormWidget() {
+    display_.Remove(*this);
+    xcb_destroy_window(display_.Connection(), id_);
+    xcb_flush(display_.Connection());
+}
+
+void FormWidget::SetCaption(std::string_view caption) {
+    caption_ = caption;
+    xcb_connection_t* const c = display_.Connection();
+    const x11::Atoms& atoms = display_.Names();
+    SetProperty(c, id_, atoms.netWmName, atoms.utf8String, 8, caption_.size(), caption_.data());
+    SetProperty(c, id_, XCB_ATOM_WM_NAME, atoms.utf8String, 8, caption_.size(), caption_.data());
+}
+
+void FormWidget::Fitted() {
+    const std::array<std::uint32_t, 2> size{static_cast<std::uint32_t>(composed_.width),
+                                            static_cast<std::uint32_t>(composed_.height)};
+    xcb_configure_window(display_.Connection(), id_,
+                         XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+    // WM_NORMAL_HINTS: flags, position, size, minimum, maximum, increments, aspects, base size,
+    // gravity. One size, minimum and maximum alike, so it cannot be resized or maximised.
+    std::array<std::uint32_t, 18> hints{};
+    hints[0] = programSize | minimumSize | maximumSize;
+    hints[3] = hints[5] = hints[7] = size[0];
+    hints[4] = hints[6] = hints[8] = size[1];
+    SetProperty(display_.Connection(), id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                hints.size(), hints.data());
+}
+
+void FormWidget::Mark(PixelRect area) {
+    const PixelRect all{0, 0, composed_.width, composed_.height};
+    const int left = std::max(area.left, 0);
+    const int top = std::max(area.top, 0);
+    const int right = std::min(area.left + area.width, all.width);
+    const int bottom = std::min(area.top + area.height, all.height);
+    if (right <= left || bottom <= top) {
+        return;
+    }
+    PixelRect rect{left, top, right - left, bottom - top};
+    // A rectangle that overlaps marked ones takes them in, so no pixel is sent twice.
+    for (auto it = marked_.begin(); it != marked_.end();) {
+        if (Overlap(*it, rect)) {
+            rect = Union(*it, rect);
+            it = marked_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    marked_.push_back(rect);
+    if (marked_.size() > markedLimit) {
+        PixelRect whole = marked_.front();
+        for (const PixelRect& r : marked_) {
+            whole = Union(whole, r);
+        }
+        marked_.assign(1, whole);
+    }
+}
+
+void FormWidget::Invalidate(int left, int top, int width, int height) {
+    if (width > 0 && height > 0) {
+        Mark(ToDevice(left, top, width, height, scale_));
+    }
+}
+
+void FormWidget::InvalidateAll() {
+    Mark({0, 0, composed_.width, composed_.height});
+}
+
+void FormWidget::Repaint() {
+    // The controls that moved since the last repaint mark where they stand now.
+    form_.FlushRepaints();
+    // A hidden window's picture is composed all the same (tests read it); it is sent once shown.
+    for (const PixelRect& area : marked_) {
+        ComposeForm(form_, scale_, area, composed_);
+        if (shown_) {
+            display_.PutImage(id_, composed_, area);
+        }
+    }
+    marked_.clear();
+}
+
+void FormWidget::ShowCentred() {
+    // The frame's centre on the primary screen's centre: with centre gravity the window manager
+    // puts the frame's centre where the client area's would be, whatever the frame's size.
+    const PixelRect area = display_.PrimaryArea();
+    const int left = area.left + std::max(0, (area.width - composed_.width) / 2);
+    const int top = area.top + std::max(0, (area.height - composed_.height) / 2);
+    std::array<std::uint32_t, 18> hints{};
+    hints[0] = userPosition | programSize | minimumSize | maximumSize | windowGravity;
+    hints[1] = static_cast<std::uint32_t>(left);
+    hints[2] = static_cast<std::uint32_t>(top);
+    hints[3] = hints[5] = hints[7] = static_cast<std::uint32_t>(composed_.width);
+    hints[4] = hints[6] = hints[8] = static_cast<std::uint32_t>(composed_.height);
+    hints[17] = centreGravity;
+    xcb_connection_t* const c = display_.Connection();
+    SetProperty(c, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(),
+                hints.data());
+    const std::array<std::uint32_t, 2> position{static_cast<std::uint32_t>(left),
+                                                static_cast<std::uint32_t>(top)};
+    xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
+    shown_ = true;
+    xcb_map_window(c, id_);
+    xcb_flush(c);
+}
+
+void FormWidget::Hide() {
+    shown_ = false;
+    xcb_unmap_window(display_.Connection(), id_);
+    xcb_flush(display_.Connection());
+}
+
+void FormWidget::Close() {
+    form_.HandleClose();
+}
+
+int FormWidget::ClientCoordinate(int device) const {
+    return static_cast<int>(std::floor(device / scale_));
+}
+
+void FormWidget::Pressed(const xcb_button_press_event_t& press) {
+    // The second press of a double-click is no press of its own, so its release clicks nothing;
+    // a third press starts anew.
+    const bool again = pressedBefore_ && press.time - pressTime_ <= doubleClickTime &&
+                       std::abs(press.event_x - pressX_) <= doubleClickDistance &&
+                       std::abs(press.event_y - pressY_) <= doubleClickDistance;
+    pressedBefore_ = !again;
+    pressTime_ = press.time;
+    pressX_ = press.event_x;
+    pressY_ = press.event_y;
+    if (!again) {
+        form_.MousePress(ClientCoordinate(press.event_x), ClientCoordinate(press.event_y));
+    }
+}
+
+void FormWidget::Handle(const xcb_generic_event_t& event) {
+    switch (event.response_type & 0x7F) {
+    case XCB_EXPOSE: {
+        const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);
+        Mark({expose.x, expose.y, expose.width, expose.height});
+        break;
+    }
+    case XCB_BUTTON_PRESS: {
+        const auto& press = reinterpret_cast<const xcb_button_press_event_t&>(event);
+        if (press.detail == XCB_BUTTON_INDEX_1) {
+            Pressed(press);
+        }
+        break;
+    }
+    case XCB_BUTTON_RELEASE: {
+        const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
+        if (release.detail == XCB_BUTTON_INDEX_1) {
+            form_.MouseRelease(ClientCoordinate(release.event_x),
+                               ClientCoordinate(release.event_y));
+        }
+        break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+        const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
+        const x11::Atoms& atoms = display_.Names();
+        if (message.type != atoms.wmProtocols || message.format != 32) {
+            break;
+        }
+        if (message.data.data32[0] == atoms.wmDeleteWindow) {
+            // The window stays on screen and working; the form decides what closing means.
+            form_.HandleClose();
+        } else if (message.data.data32[0] == atoms.netWmPing) {
+            xcb_client_message_event_t pong = message;
+            pong.response_type = XCB_CLIENT_MESSAGE;
+            pong.window = display_.Screen().root;
+            xcb_send_event(display_.Connection(), 0, display_.Screen().root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&pong));
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+} // namespace classic

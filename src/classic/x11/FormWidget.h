@@ -1,0 +1,60 @@
+// The X side of a form: a top-level window with a title bar and a close box only, of one fixed
+// size, that composes its client area in memory and sends the parts that changed, and turns the
+// left button's presses and releases into the controls' clicks. Internal to the classic layer
+// (and its tests).
+#pragma once
+
+#include "classic/Form.h"
+#include "classic/soft/SoftWindow.h"
+#include "classic/x11/Display.h"
+
+#include <string>
+#include <vector>
+
+namespace classic {
+
+class FormWidget final : public SoftWindow, public x11::EventTarget {
+public:
+    explicit FormWidget(TForm& form);
+    ~FormWidget() override;
+
+    std::string Caption() const override { return caption_; }
+    void SetCaption(std::string_view caption) override;
+    void Invalidate(int left, int top, int width, int height) override;
+    void InvalidateAll() override;
+    void ShowCentred() override;
+    void Hide() override;
+    void Close() override;
+
+    xcb_window_t Id() const override { return id_; }
+    void Handle(const xcb_generic_event_t& event) override;
+    void TakeScale(double scale) override { Rescale(scale); }
+    void Repaint() override;
+
+private:
+    // The window's size and its size hints follow the composed picture's.
+    void Fitted() override;
+    // Marks the device rectangle `area` for repainting.
+    void Mark(PixelRect area);
+    void Pressed(const xcb_button_press_event_t& press);
+    // The client pixel under device coordinate `device`.
+    int ClientCoordinate(int device) const;
+
+    x11::Display& display_;
+    xcb_window_t id_;
+    std::string caption_;
+    // The device rectangles marked since the last repaint.
+    std::vector<PixelRect> marked_;
+    // The last press of the left button that counted as one, for telling a double-click.
+    bool pressedBefore_ = false;
+    xcb_timestamp_t pressTime_ = 0;
+    int pressX_ = 0;
+    int pressY_ = 0;
+};
+
+// The X window behind `form`.
+inline FormWidget& WidgetOf(const TForm& form) {
+    return static_cast<FormWidget&>(form.Platform());
+}
+
+} // namespace classic
