@@ -87,22 +87,38 @@ std::unique_ptr<Display> Display::Open(const char* name) {
         return nullptr;
     }
     // Every name asked at once, the answers read after: one round trip in all.
-    constexpr std::array names{
-        "WM_PROTOCOLS",    "WM_DELETE_WINDOW",    "_NET_WM_PING",
-        "_NET_WM_NAME",    "UTF8_STRING",         "_NET_WM_ICON",
-        "_NET_WM_PID",     "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL",
-        "_MOTIF_WM_HINTS", "RESOURCE_MANAGER"};
+    constexpr std::array names{"WM_PROTOCOLS",
+                               "WM_DELETE_WINDOW",
+                               "_NET_WM_PING",
+                               "_NET_WM_NAME",
+                               "UTF8_STRING",
+                               "_NET_WM_ICON",
+                               "_NET_WM_PID",
+                               "_NET_WM_WINDOW_TYPE",
+                               "_NET_WM_WINDOW_TYPE_NORMAL",
+                               "_MOTIF_WM_HINTS",
+                               "RESOURCE_MANAGER",
+                               "_NET_FRAME_EXTENTS",
+                               "_NET_REQUEST_FRAME_EXTENTS"};
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i) {
         cookies[i] = xcb_intern_atom(connection, 0,
                                      static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
     }
     Atoms& atoms = display->atoms_;
-    const std::array<xcb_atom_t*, names.size()> into{
-        &atoms.wmProtocols,  &atoms.wmDeleteWindow,  &atoms.netWmPing,
-        &atoms.netWmName,    &atoms.utf8String,      &atoms.netWmIcon,
-        &atoms.netWmPid,     &atoms.netWmWindowType, &atoms.netWmWindowTypeNormal,
-        &atoms.motifWmHints, &atoms.resourceManager};
+    const std::array<xcb_atom_t*, names.size()> into{&atoms.wmProtocols,
+                                                     &atoms.wmDeleteWindow,
+                                                     &atoms.netWmPing,
+                                                     &atoms.netWmName,
+                                                     &atoms.utf8String,
+                                                     &atoms.netWmIcon,
+                                                     &atoms.netWmPid,
+                                                     &atoms.netWmWindowType,
+                                                     &atoms.netWmWindowTypeNormal,
+                                                     &atoms.motifWmHints,
+                                                     &atoms.resourceManager,
+                                                     &atoms.netFrameExtents,
+                                                     &atoms.netRequestFrameExtents};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Reply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection, cookies[i], nullptr));
@@ -309,9 +325,13 @@ void Display::Remove(const EventTarget& target) {
 
 void Display::Dispatch(const xcb_generic_event_t& event) {
     const std::uint8_t type = TypeOf(event);
+    // The window each kind of event the windows select is addressed to.
+    xcb_window_t window = XCB_NONE;
     if (type == XCB_PROPERTY_NOTIFY) {
         const auto& change = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-        if (change.window == screen_->root && change.atom == atoms_.resourceManager) {
+        if (change.window != screen_->root) {
+            window = change.window;
+        } else if (change.atom == atoms_.resourceManager) {
             const double before = scale_;
             ReadScale();
             if (scale_ != before) {
@@ -320,10 +340,7 @@ void Display::Dispatch(const xcb_generic_event_t& event) {
                 }
             }
         }
-        return;
     }
-    // The window each kind of event the windows select is addressed to.
-    xcb_window_t window = XCB_NONE;
     switch (type) {
     case XCB_EXPOSE:
         window = reinterpret_cast<const xcb_expose_event_t&>(event).window;
@@ -335,8 +352,11 @@ void Display::Dispatch(const xcb_generic_event_t& event) {
     case XCB_CLIENT_MESSAGE:
         window = reinterpret_cast<const xcb_client_message_event_t&>(event).window;
         break;
+    case XCB_MAP_NOTIFY:
+        window = reinterpret_cast<const xcb_map_notify_event_t&>(event).window;
+        break;
     default:
-        return;
+        break;
     }
     for (EventTarget* target : targets_) {
         if (target->Id() == window) {

@@ -31,6 +31,8 @@ struct Atoms {
     xcb_atom_t netWmWindowTypeNormal = 0;
     xcb_atom_t motifWmHints = 0;
     xcb_atom_t resourceManager = 0;
+    xcb_atom_t netFrameExtents = 0;
+    xcb_atom_t netRequestFrameExtents = 0;
 };
 
 // A window that takes the events addressed to it.

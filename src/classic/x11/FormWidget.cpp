@@ -22,13 +22,11 @@ constexpr int doubleClickDistance = 5;
 constexpr std::size_t markedLimit = 8;
 
 // The flags of WM_NORMAL_HINTS (ICCCM): a position and size the program asks for, minimum and
-// maximum size, and the gravity that says which point of the frame the position places.
+// maximum size.
 constexpr std::uint32_t userPosition = 1;
 constexpr std::uint32_t programSize = 8;
 constexpr std::uint32_t minimumSize = 16;
 constexpr std::uint32_t maximumSize = 32;
-constexpr std::uint32_t windowGravity = 512;
-constexpr std::uint32_t centreGravity = 5;
 
 void SetProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
                  std::uint8_t format, std::size_t count, const void* data) {
@@ -64,7 +62,7 @@ FormWidget::FormWidget(TForm& form)
     const std::array<std::uint32_t, 4> values{
         display_.PixelOf(form_.Color()), 0,
         XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-            XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+            XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE,
         display_.Colormap()};
     xcb_create_window(c, display_.Depth(), id_, display_.Screen().root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, display_.Visual(),
@@ -189,27 +187,61 @@ void FormWidget::Repaint() {
 }
 
 void FormWidget::ShowCentred() {
-    // The frame's centre on the primary screen's centre: with centre gravity the window manager
-    // puts the frame's centre where the client area's would be, whatever the frame's size.
+    xcb_connection_t* const c = display_.Connection();
+    const xcb_window_t root = display_.Screen().root;
+    // The window manager is asked for the frame's extents before the window is mapped; the
+    // window is centred with what is known, and again each time the extents are told, until
+    // the window is framed.
+    xcb_client_message_event_t request{};
+    request.response_type = XCB_CLIENT_MESSAGE;
+    request.format = 32;
+    request.window = id_;
+    request.type = display_.Names().netRequestFrameExtents;
+    xcb_send_event(c, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&request));
+    centrePending_ = true;
+    Centre();
+    shown_ = true;
+    xcb_map_window(c, id_);
+    xcb_flush(c);
+}
+
+void FormWidget::Centre() {
     const PixelRect area = display_.PrimaryArea();
-    const int left = area.left + std::max(0, (area.width - composed_.width) / 2);
-    const int top = area.top + std::max(0, (area.height - composed_.height) / 2);
+    const int outerWidth = composed_.width + frame_[0] + frame_[1];
+    const int outerHeight = composed_.height + frame_[2] + frame_[3];
+    const int left = area.left + std::max(0, (area.width - outerWidth) / 2);
+    const int top = area.top + std::max(0, (area.height - outerHeight) / 2);
+    // With the default gravity (north-west) a position is the frame's outer corner. The size
+    // hints say the position is the program's to choose, so window managers keep it.
     std::array<std::uint32_t, 18> hints{};
-    hints[0] = userPosition | programSize | minimumSize | maximumSize | windowGravity;
+    hints[0] = userPosition | programSize | minimumSize | maximumSize;
     hints[1] = static_cast<std::uint32_t>(left);
     hints[2] = static_cast<std::uint32_t>(top);
     hints[3] = hints[5] = hints[7] = static_cast<std::uint32_t>(composed_.width);
     hints[4] = hints[6] = hints[8] = static_cast<std::uint32_t>(composed_.height);
-    hints[17] = centreGravity;
     xcb_connection_t* const c = display_.Connection();
     SetProperty(c, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(),
                 hints.data());
     const std::array<std::uint32_t, 2> position{static_cast<std::uint32_t>(left),
                                                 static_cast<std::uint32_t>(top)};
     xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
-    shown_ = true;
-    xcb_map_window(c, id_);
-    xcb_flush(c);
+}
+
+void FormWidget::ReadFrameExtents() {
+    xcb_connection_t* const c = display_.Connection();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, id_, display_.Names().netFrameExtents, XCB_ATOM_CARDINAL, 0, 4);
+    xcb_get_property_reply_t* const reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) == 16) {
+        const auto* const extents =
+            static_cast<const std::uint32_t*>(xcb_get_property_value(reply));
+        for (std::size_t i = 0; i < frame_.size(); ++i) {
+            frame_[i] = static_cast<int>(std::min<std::uint32_t>(extents[i], 1000));
+        }
+    }
+    std::free(reply);
 }
 
 void FormWidget::Hide() {
@@ -263,6 +295,19 @@ void FormWidget::Handle(const xcb_generic_event_t& event) {
         }
         break;
     }
+    case XCB_PROPERTY_NOTIFY:
+        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom ==
+            display_.Names().netFrameExtents) {
+            ReadFrameExtents();
+            if (centrePending_) {
+                Centre();
+                centrePending_ = !mapped_;
+            }
+        }
+        break;
+    case XCB_MAP_NOTIFY:
+        mapped_ = true;
+        break;
     case XCB_CLIENT_MESSAGE: {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
         const x11::Atoms& atoms = display_.Names();

@@ -8,6 +8,7 @@
 #include "classic/soft/SoftWindow.h"
 #include "classic/x11/Display.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,22 @@ private:
     // Marks the device rectangle `area` for repainting.
     void Mark(PixelRect area);
     void Pressed(const xcb_button_press_event_t& press);
+    // Places the frame, as far as it is known, centred on the primary screen's full area.
+    void Centre();
+    // Reads the frame's extents the window manager has set (_NET_FRAME_EXTENTS).
+    void ReadFrameExtents();
     // The client pixel under device coordinate `device`.
     int ClientCoordinate(int device) const;
 
     x11::Display& display_;
     xcb_window_t id_;
     std::string caption_;
+    // The frame's extents: left, right, top, bottom, in device pixels.
+    std::array<int, 4> frame_{};
+    // Centred again when the window manager tells the frame's extents, until it has framed the
+    // window.
+    bool centrePending_ = false;
+    bool mapped_ = false;
     // The device rectangles marked since the last repaint.
     std::vector<PixelRect> marked_;
     // The last press of the left button that counted as one, for telling a double-click.
