@@ -113,6 +113,22 @@ wasm_map '/usr/share/emscripten/cache/sysroot/lib/wasm32-emscripten/libc.a(qsort
     '../emsdk/cache/libc++-noexcept.a(string.o)' \
     '/home/player/my cache/sysroot/lib/libdlmalloc.a(dlmalloc.o)' >"$build/wasm.map"
 expect "wasm-ld: absolute, relative, with a space" "dlmalloc llvm-runtime musl-qsort" "$build/wasm.map"
+gnu_map '/usr/lib/gcc/x86_64-linux-gnu/12/../../../x86_64-linux-gnu/Scrt1.o' \
+    '/usr/lib/x86_64-linux-gnu/crti.o' '/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o' \
+    '/usr/lib/x86_64-linux-gnu/libxcb-randr.a(randr.o)' '/lib/aarch64-linux-gnu/libxcb.a(xcb_conn.o)' \
+    '/usr/lib/x86_64-linux-gnu/libXau.a(AuRead.o)' '/usr/lib/x86_64-linux-gnu/libXdmcp.a(Wrap.o)' \
+    '/usr/lib/x86_64-linux-gnu/libc_nonshared.a(atexit.oS)' '/lib/x86_64-linux-gnu/libc.so.6' \
+    '/lib/x86_64-linux-gnu/libm.so.6' '/lib64/ld-linux-x86-64.so.2' \
+    '/usr/lib/gcc/x86_64-linux-gnu/12/libstdc++.a(string-inst.o)' >"$build/linux.map"
+expect "GNU ld, a Linux program: the start files, the X libraries, the shared C library" \
+    "gcc-runtime glibc libxau libxdmcp xcb" "$build/linux.map"
+# A member of libc_nonshared.a that nobody has read the licence of, and a shared library besides
+# the C library, are unknown too.
+for unknown in '/usr/lib/x86_64-linux-gnu/libc_nonshared.a(unread.oS)' \
+    '/usr/lib/x86_64-linux-gnu/libX11.so.6'; do
+    gnu_map '/usr/lib/x86_64-linux-gnu/crti.o' "$unknown" >"$build/unknown.map"
+    refuse "GNU ld, a Linux program with an unknown input $unknown" "$unknown" "$build/unknown.map"
+done
 for unknown in '/usr/lib/unknown/libunknown.a(unknown.o)' '../vendor/libvendor.a(vendor.o)' \
     '/opt/my tools/libspaced.a(spaced.o)' '/opt/sdk:2/libcolon.a(colon.o)' \
     '/opt/sdk (beta)/libbeta.a(beta.o)' '../vendor/startup.o'; do

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The Linux program for any distribution asks nothing of the system but the C library: its
+# dynamic section names only glibc's libc.so.6, libm.so.6 (its maths functions, in every glibc)
+# and loader (its interpreter), with no run path;
+# the newest glibc version it needs, read from its version references, is printed and is no newer
+# than the floor; its size is printed and is at most 1.5 MB (1,500,000 bytes); it carries in its
+# section .igra.notices exactly the third-party notices that its link map asks for. Prints each
+# figure and a FAIL line for each fault.
+# Usage: check_file.sh [--floor VERSION] FILE MAP TITLE
+#   VERSION  the oldest glibc the file must run on (default 2.34)
+#   MAP      the map its linker wrote; TITLE the file's name as its notices name it
+set -euo pipefail
+floor=2.34
+if [[ ${1:-} == --floor ]]; then
+    floor=${2:?check_file: --floor needs a version}
+    shift 2
+fi
+if (($# != 3)); then
+    echo "Usage: check_file.sh [--floor VERSION] FILE MAP TITLE" >&2
+    exit 2
+fi
+file=$1 map=$2 title=$3
+notices=$(dirname "$(realpath "$0")")/../../packaging/notices
+limit=1500000
+expected=$(mktemp)
+trap 'rm -f "$expected" "$expected.error"' EXIT
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+command -v readelf >/dev/null || { echo "FAIL: readelf is missing (apt-get install binutils)" >&2; exit 1; }
+[[ -f $file ]] || { echo "FAIL: no file $file: build it first" >&2; exit 1; }
+readelf -h "$file" >/dev/null 2>&1 || { echo "FAIL: $file is not an ELF file" >&2; exit 1; }
+
+# The interpreter and the shared libraries: glibc's loader, libc.so.6, libm.so.6 and nothing else.
+interpreter=$(readelf -l -W "$file" | sed -n 's/.*\[Requesting program interpreter: \(.*\)\]$/\1/p')
+loader=${interpreter##*/}
+if [[ $loader == ld-linux-*.so.* ]]; then
+    echo "ok: interpreter $interpreter"
+else
+    fail "the interpreter is '${interpreter:-none}', not glibc's loader ld-linux-*"
+fi
+mapfile -t needed < <(readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
+others=()
+for library in "${needed[@]}"; do
+    [[ $library == libc.so.6 || $library == libm.so.6 || ($library == "$loader" && -n $loader) ]] ||
+        others+=("$library")
+done
+if ((${#others[@]} > 0)); then
+    fail "it needs shared libraries besides the C library: ${others[*]}"
+elif [[ " ${needed[*]} " != *" libc.so.6 "* ]]; then
+    fail "it does not name libc.so.6 (NEEDED: ${needed[*]:-none})"
+else
+    echo "ok: NEEDED ${needed[*]}"
+fi
+paths=$(readelf -d -W "$file" | grep -E '\((RPATH|RUNPATH)\)' || true)
+[[ -z $paths ]] || fail "it has a run path: $paths"
+
+# The glibc versions it references: the newest is the oldest glibc it runs on. A version of
+# another file would be a library besides the C library.
+versions=$(readelf -V -W "$file" | awk '
+    /^Version needs section/ { needs = 1; next }
+    /^Version (symbols|definition) section/ { needs = 0 }
+    needs && / File: / { for (i = 1; i <= NF; ++i) if ($i == "File:") from = $(i + 1) }
+    needs && / Name: / { for (i = 1; i <= NF; ++i) if ($i == "Name:") print from, $(i + 1) }')
+glibc=$(awk '$2 ~ /^GLIBC_[0-9.]+$/ { sub(/^GLIBC_/, "", $2); print $2 }' <<<"$versions" | sort -uV | tail -n 1)
+foreign=$(awk '$2 !~ /^GLIBC_(PRIVATE|[0-9.]+)$/ { print $1 " " $2 }' <<<"$versions" | xargs)
+[[ -z $foreign ]] || fail "it references versions of libraries besides glibc: $foreign"
+if [[ -z $glibc ]]; then
+    fail "it references no glibc version (is it linked against glibc?)"
+else
+    # Each symbol with its glibc version: "VERSION SYMBOL".
+    symbols=$(readelf --dyn-syms -W "$file" | awk '
+        { for (i = 1; i <= NF; ++i) if (split($i, part, "@GLIBC_") == 2) print part[2], part[1] }' | sort -u)
+    newest=$(awk -v v="$glibc" '$1 == v { print $2 }' <<<"$symbols" | xargs)
+    echo "glibc needed: $glibc or later (the floor: $floor), for ${newest:-no symbol named}"
+    if [[ $(printf '%s\n' "$glibc" "$floor" | sort -V | tail -n 1) != "$floor" ]]; then
+        above=$(while read -r version symbol; do
+            [[ $(printf '%s\n' "$version" "$floor" | sort -V | tail -n 1) == "$floor" ]] || echo "$symbol@GLIBC_$version"
+        done <<<"$symbols" | xargs)
+        fail "it needs glibc $glibc, newer than the floor $floor, for ${above:-symbols that it does not name}"
+    fi
+fi
+
+# Its size.
+size=$(stat -c %s "$file")
+echo "size: $size bytes (at most $limit)"
+((size <= limit)) || fail "it is $size bytes, more than $limit"
+
+# Its notices: the section's bytes are the notices written from the map.
+section=$(readelf -S -W "$file" | sed 's/^ *\[ *[0-9]*\] *//' | awk '$1 == ".igra.notices" { print $4, $5 }')
+if [[ -z $section ]]; then
+    fail "it has no section .igra.notices"
+elif ! "$notices/notices.sh" "$map" "$notices" "$title" >"$expected" 2>"$expected.error"; then
+    fail "the notices of its map cannot be written: $(cat "$expected.error")"
+else
+    read -r offset length <<<"$section"
+    if tail -c +$((0x$offset + 1)) "$file" | head -c $((0x$length)) | cmp -s - "$expected"; then
+        echo "ok: its section .igra.notices holds the notices of its map ($((0x$length)) bytes)"
+    else
+        fail "its section .igra.notices is not the notices of its map $map"
+    fi
+fi
+echo "$failures failed"
+((failures == 0))
