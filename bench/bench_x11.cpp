@@ -1,0 +1,115 @@
+// Benchmark of the X side (the portable file): what a tick of the game's motions costs in a real
+// window against the floor, a bare loop of 1 ms sleeps run beside it; the same rounds as the Qt
+// side's benchmark, so that the two print side by side. Prints figures only.
+#include "Ticks.h"
+#include "Unit1.h"
+#include "classic/Application.h"
+#include "classic/Random.h"
+#include "classic/Sleep.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using bench::Clock;
+using bench::CpuSeconds;
+using bench::Floor;
+using bench::Ticks;
+
+std::vector<Clock::time_point>* recording = nullptr;
+
+// One motion's ticks, the floor's beside them, and CPU per tick without the floor's own.
+struct Measurement {
+    Ticks ticks;
+    Ticks floor;
+    double cpuPerTickUs = 0;
+};
+
+Measurement Measure(const std::function<void()>& work) {
+    std::vector<Clock::time_point> starts;
+    starts.reserve(20000);
+    recording = &starts;
+    Floor floor(1);
+    const double cpuStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    work();
+    const auto end = Clock::now();
+    const double cpu = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    Measurement m;
+    m.floor = floor.Stop();
+    recording = nullptr;
+    m.ticks = Ticks::From(starts, end);
+    m.cpuPerTickUs = (cpu - floor.Cpu()) * 1e6 / double(std::max<std::size_t>(1, starts.size()));
+    return m;
+}
+
+// Always the same draws: the longest shuffle (29 swaps), its pairs in turn.
+class LongestShuffle final : public classic::RandomSource {
+public:
+    void Seed(std::uint32_t) override {}
+    int Below(int n) override { return n == 15 ? 14 : next_++ % n; }
+
+private:
+    int next_ = 0;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Row {
+    const char* name;
+    std::vector<double> mean, p99, floorMean, cpu;
+    void Add(const Measurement& m) {
+        mean.push_back(m.ticks.Mean());
+        p99.push_back(m.ticks.Percentile(0.99));
+        floorMean.push_back(m.floor.Mean());
+        cpu.push_back(m.cpuPerTickUs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    classic::TApplication application(argc, argv);
+    application.Initialize();
+    application.SetTitle("Igra");
+    application.CreateForm(Form1);
+    LongestShuffle random;
+    const classic::ScopedRandomSource useRandom(random);
+    const classic::ScopedSleep recordedSleep([](unsigned ms) {
+        if (recording != nullptr) {
+            recording->push_back(Clock::now());
+        }
+        classic::SystemSleep(ms);
+    });
+    Form1->Show();
+    Pause(300); // let the window manager frame and expose the window
+
+    Row idleRow{"idle window", {}, {}, {}, {}};
+    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}};
+    Row revealRow{"reveal", {}, {}, {}, {}};
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    for (int round = 0; round < rounds; ++round) {
+        idleRow.Add(Measure([] { Pause(2000); }));
+        shuffleRow.Add(Measure([] { Form1->ImageStartClick(); }));
+        revealRow.Add(Measure([] { Form1->ImageShapka2Click(); }));
+    }
+    std::printf("X side (the portable file), medians of %d rounds; each beside a 1 ns-slack "
+                "floor:\n",
+                rounds);
+    std::printf("%-20s %8s %8s %8s %7s %9s\n", "", "mean ms", "p99 ms", "floor ms", "/floor",
+                "CPU/tick");
+    for (const Row* row : {&idleRow, &shuffleRow, &revealRow}) {
+        const double mean = Median(row->mean);
+        const double floorMean = Median(row->floorMean);
+        std::printf("%-20s %8.4f %8.4f %8.4f %7.3f %6.1f us\n", row->name, mean, Median(row->p99),
+                    floorMean, mean / floorMean, Median(row->cpu));
+    }
+    return 0;
+}
