@@ -150,6 +150,9 @@ find_window() {
 
 framed() { [[ -n $(frame_extents) ]]; }
 
+# Whether the game's window is there (sets WIN), or the game has ended (no window will come).
+window_or_end() { find_window || game_ended; }
+
 # start_game [COMMAND...]: starts the game (the command given, or $GAME) and waits for its
 # window, framed and placed; sets GAME_PID and WIN.
 start_game() {
@@ -157,8 +160,12 @@ start_game() {
     if (($#)); then "$@" & else "$GAME" & fi
     GAME_PID=$!
     WIN=
-    if ! wait_for 15 find_window; then
-        fail "the game's window did not appear within 15 s"
+    if ! wait_for 15 window_or_end || [[ -z $WIN ]]; then
+        if game_ended; then
+            fail "the game ended before its window appeared"
+        else
+            fail "the game's window did not appear within 15 s"
+        fi
         kill_game
         return 1
     fi
@@ -272,6 +279,25 @@ check_dealt() {
     check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
     for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
     check "Start button shown" is_red "${p[8]}"
+}
+
+# check_shuffled FILE: the board after a shuffle: hats lowered over the coins, no coin in view,
+# Start hidden.
+check_shuffled() {
+    mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lowered_hats[@]}" $start_button)
+    for i in 0 1 2; do check "no coin in view under lowered hat $((i + 1))" is_dark "${p[$i]}"; done
+    for i in 3 4 5; do check "hat $((i - 2)) lowered" is_dark "${p[$i]}"; done
+    check "Start hidden during the guess" is_white "${p[6]}"
+}
+
+# check_revealed FILE: the board after a reveal: all hats lifted, one coin in view, Start back.
+check_revealed() {
+    mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lifted_hats[@]}" $start_button)
+    gold=0
+    for i in 0 1 2; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+    check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
+    for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
+    check "Start back after the reveal" is_red "${p[6]}"
 }
 
 is_white() { IFS=, read -r r g b <<<"$1"; ((r >= 245 && g >= 245 && b >= 245)); }

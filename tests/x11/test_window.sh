@@ -29,11 +29,11 @@ icon_pixels() {
         { n--; if (take) print }'
 }
 
-# icon_differs FILE: how many of the 32x32 icon's pixels differ from the picture FILE: the
-# opacity of each, and the colour of those not wholly transparent (a transparent pixel's colour
-# is not seen).
+# icon_differs SIZE PICTURE: how many of the pixels of the icon of SIZE ("WxH") differ from
+# those of PICTURE (a file, or ImageMagick's "FILE[N]" for one picture of several): the opacity of
+# each, and the colour of those not wholly transparent (a transparent pixel's colour is not seen).
 icon_differs() {
-    paste <(icon_pixels 32x32) <(convert "$1" -depth 8 rgba:- | od -An -v -tu1 -w4 |
+    paste <(icon_pixels "$1") <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4 |
         awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }') |
         awk 'NF != 2 || int($1 / 16777216) != int($2 / 16777216) || ($1 >= 16777216 && $1 != $2) { bad++ }
              END { print bad + 0 }'
@@ -52,7 +52,7 @@ check "client area is 656x347" [ "$(client_size)" = 656x347 ]
     check "caption" [ "$(property _NET_WM_NAME 8u '$0')" = '"Игра Зорбина"' ]
     check "window class carries the title Igra" [ "$(property WM_CLASS 8s '$0 $1')" = '"igra" "Igra"' ]
     check "WM_NAME carries the caption too" \
-        [ "$(LC_ALL=C.UTF-8 xprop -id "$WIN" WM_NAME | sed -n 's/^WM_NAME([A-Z_]*) = //p')" = '"Игра Зорбина"' ]
+        [ "$(LC_ALL=C.UTF-8 xprop -id "$WIN" WM_NAME | sed -n 's/^WM_NAME([A-Z0-9_]*) = //p')" = '"Игра Зорбина"' ]
     check "_NET_WM_PID is the game's" [ "$(property _NET_WM_PID 32c '$0')" = "$GAME_PID" ]
     # The Motif hints: the flags (1: functions given, 2: decorations given), the functions
     # (1 all, 2 resize, 4 move, 8 minimise, 16 maximise, 32 close), the decorations (1 all, 2
@@ -70,10 +70,17 @@ check "client area is 656x347" [ "$(client_size)" = 656x347 ]
     echo "icon sizes: $sizes"
     if [[ $IGRA_SIDE == qt ]]; then
         check "one icon, 32x32" [ "$sizes" = 32x32 ]
+        check "the icon is the program's, pixel for pixel" [ "$(icon_differs 32x32 "$here/../../assets/icon.png")" = 0 ]
     else
         check "icons for the task bar at 16, 24, 32, 48 and 64" [ "$sizes" = "16x16 24x24 32x32 48x48 64x64" ]
+        # Each is the program's icon file's picture of that size with the most colours, the one
+        # that Windows shows.
+        ico=$here/../../assets/igra.ico
+        for size in 16x16 24x24 32x32 48x48 64x64; do
+            index=$(identify -format '%p %wx%h %z\n' "$ico" | awk -v size="$size" '$2 == size && $3 > best { best = $3; pick = $1 } END { print pick }')
+            check "the ${size} icon is the program's, pixel for pixel" [ "$(icon_differs "$size" "$ico[$index]")" = 0 ]
+        done
     fi
-    check "the 32x32 icon is the program's icon, pixel for pixel" [ "$(icon_differs "$here/../../assets/icon.png")" = 0 ]
     check "normal window, not a dialog" [ "$(property _NET_WM_WINDOW_TYPE 32a '$0+')" = _NET_WM_WINDOW_TYPE_NORMAL ]
     check "not transient for another window" [ -z "$(property WM_TRANSIENT_FOR 32x '$0')" ]
 }
@@ -95,25 +102,6 @@ click_at 320 64 # a hat before the first Start: nothing happens
 sleep 0.3
 shot "$work/after-hat-click.png"
 check "board unchanged after a hat click" [ "$(pixels "$work/after-hat-click.png" "${home_hats[1]}" $start_button | tr '\n' ' ')" = "${p[6]} ${p[8]} " ]
-
-# check_shuffled FILE: the board after a shuffle: hats lowered over the coins, no coin in view,
-# Start hidden.
-check_shuffled() {
-    mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lowered_hats[@]}" $start_button)
-    for i in 0 1 2; do check "no coin in view under lowered hat $((i + 1))" is_dark "${p[$i]}"; done
-    for i in 3 4 5; do check "hat $((i - 2)) lowered" is_dark "${p[$i]}"; done
-    check "Start hidden during the guess" is_white "${p[6]}"
-}
-
-# check_revealed FILE: the board after a reveal: all hats lifted, one coin in view, Start back.
-check_revealed() {
-    mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lifted_hats[@]}" $start_button)
-    gold=0
-    for i in 0 1 2; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
-    check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
-    for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
-    check "Start back after the reveal" is_red "${p[6]}"
-}
 
 echo "# a whole turn"
 start=$(date +%s%N)
