@@ -4,11 +4,14 @@
 # and loader (its interpreter), with no run path;
 # the newest glibc version it needs, read from its version references, is printed and is no newer
 # than the floor; its size is printed and is at most 1.5 MB (1,500,000 bytes); it carries in its
-# section .igra.notices exactly the third-party notices that its link map asks for. Prints each
-# figure and a FAIL line for each fault.
+# section .igra.notices exactly the third-party notices that its link map asks for (or, in a
+# release, notices that the release's notices hold). Prints each figure and a FAIL line for each
+# fault.
 # Usage: check_file.sh [--floor VERSION] FILE MAP TITLE
+#        check_file.sh [--floor VERSION] FILE --within NOTICES
 #   VERSION  the oldest glibc the file must run on (default 2.34)
 #   MAP      the map its linker wrote; TITLE the file's name as its notices name it
+#   NOTICES  a text that must hold the file's notices whole (a release's THIRD-PARTY-NOTICES.txt)
 set -euo pipefail
 floor=2.34
 if [[ ${1:-} == --floor ]]; then
@@ -16,14 +19,15 @@ if [[ ${1:-} == --floor ]]; then
     shift 2
 fi
 if (($# != 3)); then
-    echo "Usage: check_file.sh [--floor VERSION] FILE MAP TITLE" >&2
+    echo "Usage: check_file.sh [--floor VERSION] FILE (MAP TITLE | --within NOTICES)" >&2
     exit 2
 fi
 file=$1 map=$2 title=$3
-notices=$(dirname "$(realpath "$0")")/../../packaging/notices
+here=$(dirname "$(realpath "$0")")
+notices=$here/../../packaging/notices
 limit=1500000
 expected=$(mktemp)
-trap 'rm -f "$expected" "$expected.error"' EXIT
+trap 'rm -f "$expected" "$expected.error" "$expected.carried"' EXIT
 failures=0
 fail() {
     echo "FAIL: $*" >&2
@@ -88,19 +92,22 @@ size=$(stat -c %s "$file")
 echo "size: $size bytes (at most $limit)"
 ((size <= limit)) || fail "it is $size bytes, more than $limit"
 
-# Its notices: the section's bytes are the notices written from the map.
-section=$(readelf -S -W "$file" | sed 's/^ *\[ *[0-9]*\] *//' | awk '$1 == ".igra.notices" { print $4, $5 }')
-if [[ -z $section ]]; then
-    fail "it has no section .igra.notices"
+# Its notices: the section's bytes are the notices written from the map, or a part of the
+# release's notices.
+if ! bash "$here/notices-section.sh" "$file" >"$expected.carried" 2>"$expected.error"; then
+    fail "$(cat "$expected.error")"
+elif [[ $map == --within ]]; then
+    if [[ $(cat "$title") == *"$(cat "$expected.carried")"* ]]; then
+        echo "ok: $title holds its notices"
+    else
+        fail "its notices are not in $title"
+    fi
 elif ! "$notices/notices.sh" "$map" "$notices" "$title" >"$expected" 2>"$expected.error"; then
     fail "the notices of its map cannot be written: $(cat "$expected.error")"
+elif cmp -s "$expected.carried" "$expected"; then
+    echo "ok: its section .igra.notices holds the notices of its map ($(stat -c %s "$expected") bytes)"
 else
-    read -r offset length <<<"$section"
-    if tail -c +$((0x$offset + 1)) "$file" | head -c $((0x$length)) | cmp -s - "$expected"; then
-        echo "ok: its section .igra.notices holds the notices of its map ($((0x$length)) bytes)"
-    else
-        fail "its section .igra.notices is not the notices of its map $map"
-    fi
+    fail "its section .igra.notices is not the notices of its map $map"
 fi
 echo "$failures failed"
 ((failures == 0))

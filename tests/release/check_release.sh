@@ -2,7 +2,8 @@
 # A release folder (scripts/release) is whole: every file there and nothing else, each of its
 # kind, every checksum passing, every file stating the changelog's version, release notes that
 # name the commit and each download, and every time stamp in the files the commit's (as the
-# tarball's packaging/source-date holds it).
+# tarball's packaging/source-date holds it). The Linux programs for any distribution are
+# executable, need nothing but the C library and carry notices that the release's notices hold.
 # Usage: check_release.sh RELEASE_FOLDER
 set -euo pipefail
 folder=$(realpath "$1")
@@ -26,6 +27,8 @@ declare -A kinds=(
     ["igra-$version-debian12-arm64.deb"]="Debian binary package"
     ["igra-$version-debian13-amd64.deb"]="Debian binary package"
     ["igra-$version-debian13-arm64.deb"]="Debian binary package"
+    ["igra-$version-linux-x64"]="ELF 64-bit LSB pie executable, x86-64"
+    ["igra-$version-linux-arm64"]="ELF 64-bit LSB pie executable, ARM aarch64"
     ["igra-$version-windows-x64.exe"]="PE32+ executable (GUI) x86-64"
     ["igra-$version-windows-x64.msi"]="Composite Document File V2 Document"
     ["igra-$version-browser.html"]="HTML document"
@@ -50,6 +53,13 @@ for deb in "$folder"/*.deb; do
     release=$(basename "$deb" | sed 's/.*-debian\([0-9]*\)-.*/\1/')
     [[ $(dpkg-deb -f "$deb" Version) == "$version+deb$release" ]] ||
         fail "$(basename "$deb") has the version $(dpkg-deb -f "$deb" Version)"
+done
+# The Linux programs start as they are, and ask the system for nothing but the C library.
+for program in "$folder/igra-$version-linux-x64" "$folder/igra-$version-linux-arm64"; do
+    [[ -f $program ]] || continue
+    [[ -x $program ]] || fail "$(basename "$program") is not executable"
+    bash "$here/../any-linux/check_file.sh" "$program" --within "$folder/THIRD-PARTY-NOTICES.txt" ||
+        fail "$(basename "$program") does not pass its check"
 done
 [[ -s $folder/THIRD-PARTY-NOTICES.txt ]] || fail "THIRD-PARTY-NOTICES.txt is empty"
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "a checksum does not pass"

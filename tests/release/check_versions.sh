@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Every file that states the game's version states the changelog's latest: the Debian package's
 # version, its AppStream release and its manual page; the Windows program's version resource and
-# the installer's product version; the page's version; the source tarball's folder. The version is
+# the installer's product version; the page's version; the source tarball's folder; the name the
+# Linux program's notices give it. The version is
 # read here from the changelog itself, not from the build, so that a build that takes it wrongly
 # fails.
-# Usage: check_versions.sh CHANGELOG FILE...   (.deb, .exe, .msi, .html, .zip, .tar.gz)
+# Usage: check_versions.sh CHANGELOG FILE...   (.deb, .exe, .msi, .html, .zip, .tar.gz, and the
+#                                               Linux programs, *-linux-x64 and *-linux-arm64)
 set -euo pipefail
 changelog=$1
 shift
@@ -61,6 +63,10 @@ for file; do
         ;;
     *.tar.gz)
         same "$name: its folder" "$(tar -tzf "$file" | head -n 1 | sed -n 's|^igra-\([^/]*\)/.*|\1|p')"
+        ;;
+    *-linux-x64 | *-linux-arm64)
+        seen=$(bash "$(dirname "$0")/../any-linux/notices-section.sh" "$file" | head -n 1)
+        same "$name: its notices" "$(sed -n 's/^Third-party notices for igra-\(.*\)-linux-[a-z0-9]*$/\1/p' <<<"$seen")"
         ;;
     *) fail "$name: not a kind of file that states a version" ;;
     esac
