@@ -1,12 +1,11 @@
 #!/usr/bin/env bash
 # The Linux program for any distribution asks nothing of the system but the C library: its
 # dynamic section names only glibc's libc.so.6, libm.so.6 (its maths functions, in every glibc)
-# and loader (its interpreter), with no run path;
-# the newest glibc version it needs, read from its version references, is printed and is no newer
-# than the floor; its size is printed and is at most 1.5 MB (1,500,000 bytes); it carries in its
-# section .igra.notices exactly the third-party notices that its link map asks for (or, in a
-# release, notices that the release's notices hold). Prints each figure and a FAIL line for each
-# fault.
+# and loader (its interpreter), with no run path; the newest glibc version it needs, read from its
+# version references, is printed and is no newer than the floor; its size is printed and is at
+# most 1.5 MB (1,500,000 bytes); it carries in its section .igra.notices exactly the third-party
+# notices that its link map asks for (or, in a release, notices that the release's notices hold).
+# Prints each figure and a FAIL line for each fault.
 # Usage: check_file.sh [--floor VERSION] FILE MAP TITLE
 #        check_file.sh [--floor VERSION] FILE --within NOTICES
 #   VERSION  the oldest glibc the file must run on (default 2.34)
