@@ -4,7 +4,10 @@
 # Wayland forced (native), sway as an ordinary user (native, the title bar drawn by sway),
 # weston without Xwayland (Qt's title bar: its maximise button leaves the game playable), and a
 # bare X server with no session bus (no process outlives the game, nothing written under HOME).
-# Usage: test_desktops.sh PATH/TO/igra [CASE...]   (cases: mutter mutter-wayland sway weston nobus)
+# The portable program (IGRA_SIDE=x11) speaks X only: under mutter, sway and weston it opens its
+# window through their Xwayland; on weston without Xwayland it gives the sentence and status 1.
+# Usage: [IGRA_SIDE=qt|x11] test_desktops.sh PATH/TO/igra [CASE...]
+#        (cases: mutter mutter-wayland sway weston nobus; mutter-wayland is the Qt program's only)
 set -uo pipefail
 GAME=$1
 shift
@@ -139,8 +142,12 @@ case_mutter() {
         kill_game
         return
     fi
-    check "the game asked the compositor and made no Wayland window" \
-        bash -c "grep -q 'wl_registry' '$log' && ! grep -Eq 'get_toplevel\(' '$log'"
+    if [[ $IGRA_SIDE == qt ]]; then
+        check "the game asked the compositor and made no Wayland window" \
+            bash -c "grep -q 'wl_registry' '$log' && ! grep -Eq 'get_toplevel\(' '$log'"
+    else
+        check "nothing printed (no Wayland connection logged)" [ ! -s "$log" ]
+    fi
     wait_for 10 framed || fail "mutter did not frame the window within 10 s"
     sleep 0.5
     local extents x y w h left right top bottom screen
@@ -181,7 +188,11 @@ case_mutter_wayland() {
 
 # ---- sway, as an ordinary user (it refuses to run as root).
 case_sway() {
-    echo "# sway: a native window with sway's title bar"
+    if [[ $IGRA_SIDE == qt ]]; then
+        echo "# sway: a native window with sway's title bar"
+    else
+        echo "# sway: an X11 window through Xwayland with sway's title bar"
+    fi
     local user=() owner=
     if [[ $(id -u) -eq 0 ]]; then
         user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -209,6 +220,7 @@ case_sway() {
     # Its Xwayland display too, so that the game has both to choose from.
     sway_x() { xdisplay=$(x_display_of "$sway"); }
     wait_for 5 sway_x || echo "sway offers no X display"
+    [[ $IGRA_SIDE == qt || -n $xdisplay ]] || { fail "sway offers no X display for the game"; return; }
     echo "sway: Wayland $socket, X ${xdisplay:-none}"
     local log=$work/sway-game.log lsan=${LSAN_OPTIONS:-} supp
     # The sanitized game, run as another user, reads its suppressions from a copy it can read.
@@ -224,8 +236,11 @@ case_sway() {
         WAYLAND_DISPLAY="$socket" DISPLAY="$xdisplay" WAYLAND_DEBUG=1 "${sanitizers[@]}" \
         "$game" >/dev/null 2>"$log" &
     GAME_PID=$!
+    # The game's view in sway's tree: a Wayland one has the application id, an X11 one (through
+    # Xwayland) the class.
     view() {
-        "${user[@]}" swaymsg -s "$ipc" -r -t get_tree | jq -c --arg id "$ID" '.. | objects | select(.app_id? == $id)
+        "${user[@]}" swaymsg -s "$ipc" -r -t get_tree | jq -c --arg id "$ID" '.. | objects
+            | select(.app_id? == $id or .window_properties?.instance? == "igra")
             | {shell, border, w: .window_rect.width, h: .window_rect.height, deco: .deco_rect.height}'
     }
     decorated() { jq -e '.border == "normal" and .deco > 0' <<<"${1:-null}" >/dev/null; }
@@ -234,47 +249,76 @@ case_sway() {
     wait_for 15 decorated_view
     local seen
     seen=$(view)
-    echo "sway's tree: ${seen:-no window with app_id $ID}"
-    check "a native xdg-shell window with the application id" grep -q '"shell":"xdg_shell"' <<<"$seen"
+    echo "sway's tree: ${seen:-no window with app_id $ID or class igra}"
+    if [[ $IGRA_SIDE == qt ]]; then
+        check "a native xdg-shell window with the application id" grep -q '"shell":"xdg_shell"' <<<"$seen"
+    else
+        check "an X11 window through Xwayland" grep -q '"shell":"xwayland"' <<<"$seen"
+    fi
     check "client area 656x347" grep -q '"w":656,"h":347' <<<"$seen"
     check "sway draws the title bar" decorated "$seen"
-    check "the compositor was asked to decorate (server-side mode)" \
-        grep -Eq 'zxdg_toplevel_decoration_v1[@#][0-9]+\.configure\(2\)' "$log"
-    kill_game
+    if [[ $IGRA_SIDE == qt ]]; then
+        check "the compositor was asked to decorate (server-side mode)" \
+            grep -Eq 'zxdg_toplevel_decoration_v1[@#][0-9]+\.configure\(2\)' "$log"
+        kill_game
+    else
+        # sway's close command, as its close binding gives it: the game ends with status 0.
+        "${user[@]}" swaymsg -s "$ipc" '[instance="^igra$"] kill' >/dev/null
+        wait_exit
+        check "exit status 0 after sway closed the window" [ "$EXIT_STATUS" = 0 ]
+        check "nothing printed" [ ! -s "$log" ]
+    fi
 }
 
 # ---- weston in a window of an X server, without Xwayland: Qt draws the title bar.
-case_weston() {
-    echo "# weston without Xwayland: Qt's title bar; maximise leaves the game playable"
+# start_weston NAME [OPTION...]: weston in a window of an X server of its own (Xvfb), with the
+# options given (--xwayland); sets WESTON_HOST (that X server's display), WESTON_RUNTIME (its
+# runtime folder, a new one named NAME), WESTON_SOCKET (igra-NAME) and WESTON_PID.
+start_weston() {
+    local name=$1
+    shift
     start_xvfb -nolisten tcp || return
-    local xdisplay=$XVFB_DISPLAY runtime socket=igra-weston
-    runtime=$(new_runtime weston)
+    WESTON_HOST=$XVFB_DISPLAY
+    WESTON_RUNTIME=$(new_runtime "$name")
+    WESTON_SOCKET=igra-$name
     printf '[shell]\npanel-position=none\nbackground-color=0xff405060\n' >"$work/weston.ini"
-    DISPLAY=$xdisplay XDG_RUNTIME_DIR=$runtime weston --config="$work/weston.ini" \
+    DISPLAY=$WESTON_HOST XDG_RUNTIME_DIR=$WESTON_RUNTIME weston --config="$work/weston.ini" \
         --backend=x11-backend.so --width=1024 --height=640 --use-pixman --idle-time=0 \
-        --socket=$socket >"$work/weston.log" 2>&1 &
-    PIDS+=($!)
-    if ! wait_for 10 test -S "$runtime/$socket"; then
-        tail -n 5 "$work/weston.log" >&2
+        --socket="$WESTON_SOCKET" "$@" >"$work/$name.log" 2>&1 &
+    WESTON_PID=$!
+    PIDS+=("$WESTON_PID")
+    if ! wait_for 10 test -S "$WESTON_RUNTIME/$WESTON_SOCKET"; then
+        tail -n 5 "$work/$name.log" >&2
         fail "weston (nested in Xvfb) did not come up within 10 s"
+        return 1
+    fi
+}
+
+# The client area on weston's screen (DISPLAY, saved to $screen): the bounding box of the largest
+# patch of pure white there (the pointer, white too, is a patch of its own); sets box, cx, cy,
+# and succeeds when it is 656x347.
+client_box() {
+    local w h
+    xwd -root -silent | convert xwd:- "$screen" &&
+        box=$(convert "$screen" -fill black +opaque white -define connected-components:verbose=true \
+            -connected-components 8 null: 2>/dev/null |
+            awk '$NF == "srgb(255,255,255)" && $4 > best {best = $4; box = $2} END {print box}') &&
+        IFS='x+' read -r w h cx cy <<<"$box" && [[ $w == 656 && $h == 347 ]]
+}
+
+case_weston() {
+    if [[ $IGRA_SIDE == x11 ]]; then
+        weston_x11
         return
     fi
+    echo "# weston without Xwayland: Qt's title bar; maximise leaves the game playable"
+    start_weston weston || return
     local log=$work/weston-game.log
-    env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=$socket \
+    env -u DISPLAY -u QT_QPA_PLATFORM XDG_RUNTIME_DIR="$WESTON_RUNTIME" WAYLAND_DISPLAY="$WESTON_SOCKET" \
         WAYLAND_DEBUG=1 "$GAME" >/dev/null 2>"$log" &
     GAME_PID=$!
-    export DISPLAY=$xdisplay
+    export DISPLAY=$WESTON_HOST
     local screen=$work/weston.png box cx cy
-    # The client area: the bounding box of the largest patch of pure white on the screen (the
-    # pointer, white too, is a patch of its own).
-    client_box() {
-        local w h
-        xwd -root -silent | convert xwd:- "$screen" &&
-            box=$(convert "$screen" -fill black +opaque white -define connected-components:verbose=true \
-                -connected-components 8 null: 2>/dev/null |
-                awk '$NF == "srgb(255,255,255)" && $4 > best {best = $4; box = $2} END {print box}') &&
-            IFS='x+' read -r w h cx cy <<<"$box" && [[ $w == 656 && $h == 347 ]]
-    }
     if ! wait_for 15 client_box; then
         fail "the game's window did not appear on weston within 15 s (white on the screen: ${box:-none})"
         kill_game
@@ -348,6 +392,94 @@ case_weston() {
     unset DISPLAY
 }
 
+# ---- weston as the portable program meets it: without Xwayland, a Wayland session that it
+# cannot use (the sentence, status 1); with Xwayland, an X11 window in weston's frame, played.
+weston_x11() {
+    echo "# weston without Xwayland: the sentence and status 1"
+    local runtime status
+    runtime=$(new_runtime weston-bare)
+    XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --idle-time=0 --socket=igra-bare \
+        >"$work/weston-bare.log" 2>&1 &
+    PIDS+=($!)
+    if ! wait_for 10 test -S "$runtime/igra-bare"; then
+        tail -n 5 "$work/weston-bare.log" >&2
+        fail "weston (headless, without Xwayland) did not come up within 10 s"
+    else
+        env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=igra-bare "$GAME" >/dev/null 2>"$work/bare.err" &
+        GAME_PID=$!
+        if wait_for 10 game_ended; then
+            status=0
+            wait "$GAME_PID" || status=$?
+            GAME_PID=
+            check "status 1 on a Wayland session without Xwayland ($status)" [ "$status" = 1 ]
+            check "one sentence says no display could be opened" [ "$(cat "$work/bare.err")" = "$SENTENCE" ]
+        else
+            fail "the game was still running 10 s after starting on a Wayland session without Xwayland"
+            kill_game
+        fi
+    fi
+
+    echo "# weston with Xwayland: an X11 window in weston's frame, played"
+    start_weston weston-x --xwayland || return
+    local xdisplay
+    weston_x() { xdisplay=$(x_display_of "$WESTON_PID"); }
+    wait_for 10 weston_x || { fail "weston offers no X display within 10 s"; return; }
+    XDG_RUNTIME_DIR=$WESTON_RUNTIME WAYLAND_DISPLAY=$WESTON_SOCKET DISPLAY=$xdisplay \
+        "$GAME" >/dev/null 2>"$work/weston-x.err" &
+    GAME_PID=$!
+    if ! DISPLAY=$xdisplay wait_for 15 find_window; then
+        fail "no X11 window of the game on weston's Xwayland ($xdisplay) within 15 s"
+        kill_game
+        return
+    fi
+    echo "X11 window $WIN on weston's Xwayland $xdisplay"
+    export DISPLAY=$WESTON_HOST
+    local screen=$work/weston-x.png box cx cy
+    if ! wait_for 15 client_box; then
+        fail "the game's window did not appear on weston's screen within 15 s (white on the screen: ${box:-none})"
+        kill_game
+        return
+    fi
+    echo "client area on the screen: 656x347+$cx+$cy"
+    convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-x-client.png"
+    check_dealt "$work/weston-x-client.png"
+    # The close box of weston's frame: the rightmost dark shape in the strip above the client area.
+    local close
+    close=$(convert "$screen" -crop "656x30+$cx+$((cy - 30))" +repage -threshold 85% -negate \
+        -define connected-components:verbose=true -connected-components 8 null: |
+        awk '$NF == "srgb(255,255,255)" {split($2, g, /[x+]/); print g[3] + int(g[1] / 2), g[4] + int(g[2] / 2)}' |
+        sort -rn | head -n 1)
+    [[ -n $close ]] || { fail "no close box found in weston's frame"; kill_game; return; }
+    # weston nested in Xvfb now and then passes a click on to nobody (see the Qt program's case):
+    # the pointer leaves weston's window and comes back before each click, three times at most.
+    click_on_weston() {
+        xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1)) sleep 0.1 mousemove "$1" "$2" sleep 0.2 click 1
+    }
+    local tries
+    for tries in 1 2 3; do
+        click_on_weston $((cx + 324)) $((cy + 322))
+        moving && break
+        echo "the click on Start moved nothing: once more"
+    done
+    check "the hats move after Start (click $tries)" moving
+    wait_still
+    if client_box; then
+        convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-x-shuffled.png"
+        check_shuffled "$work/weston-x-shuffled.png"
+    else
+        fail "the client area was not found on weston's screen after the shuffle"
+    fi
+    for tries in 1 2 3; do
+        click_on_weston $((cx + ${close% *})) $((cy - 30 + ${close#* }))
+        wait_for 3 game_ended && break
+        echo "the click on the close box did not end the game: once more"
+    done
+    wait_exit
+    check "exit status 0 after weston's close box" [ "$EXIT_STATUS" = 0 ]
+    check "nothing printed" [ ! -s "$work/weston-x.err" ]
+    unset DISPLAY
+}
+
 # The digest that the session helpers' `moving` and `wait_still` compare: here that of the
 # client area on weston's screen (cx, cy: its place, set by the weston case).
 digest() {
@@ -389,8 +521,16 @@ case_nobus() {
 }
 
 cases=("$@")
-[[ ${#cases[@]} -gt 0 ]] || cases=(mutter mutter-wayland sway weston nobus)
+if [[ ${#cases[@]} -eq 0 && $IGRA_SIDE == qt ]]; then
+    cases=(mutter mutter-wayland sway weston nobus)
+elif [[ ${#cases[@]} -eq 0 ]]; then
+    cases=(mutter sway weston nobus)
+fi
 for name in "${cases[@]}"; do
+    if [[ $name == mutter-wayland && $IGRA_SIDE != qt ]]; then
+        fail "the case mutter-wayland (Qt's Wayland platform) is the Qt program's only"
+        continue
+    fi
     "case_${name//-/_}"
     kill_game
 done

@@ -15,6 +15,8 @@ qt | x11) ;;
     exit 1
     ;;
 esac
+# What the game says, alone, when it has no display that it can use.
+SENTENCE="No display could be opened: start the game from a desktop session."
 failures=0
 passes=0
 XVFB_PIDS=()
@@ -298,6 +300,20 @@ check_revealed() {
     check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
     for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
     check "Start back after the reveal" is_red "${p[6]}"
+}
+
+# finish_turn DIR [START]: once the shuffle has come to rest (its time since START, a now_us
+# reading, printed when given), checks the shuffled board, guesses the middle hat, and once the
+# reveal has come to rest checks the revealed board; the pictures are saved in DIR.
+finish_turn() {
+    wait_still
+    [[ -n ${2:-} ]] && echo "shuffle took $((($(now_us) - $2) / 1000)) ms (with one second of stillness)"
+    shot "$1/shuffled.png"
+    check_shuffled "$1/shuffled.png"
+    click_at 320 174 # guess the middle hat
+    wait_still
+    shot "$1/revealed.png"
+    check_revealed "$1/revealed.png"
 }
 
 is_white() { IFS=, read -r r g b <<<"$1"; ((r >= 245 && g >= 245 && b >= 245)); }

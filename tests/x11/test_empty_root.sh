@@ -72,13 +72,7 @@ check_dealt "$work/dealt.png"
 
 echo "# a whole turn"
 click_at 324 322
-wait_still
-shot "$work/shuffled.png"
-check_shuffled "$work/shuffled.png"
-click_at 320 174 # guess the middle hat
-wait_still
-shot "$work/revealed.png"
-check_revealed "$work/revealed.png"
+finish_turn "$work"
 
 echo "# closing"
 close_window

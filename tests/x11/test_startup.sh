@@ -9,11 +9,8 @@ here=$(dirname "$0")
 source "$here/session.sh"
 work=$(mktemp -d)
 mkdir -m 700 "$work/xdg"
-SENTENCE="No display could be opened: start the game from a desktop session."
-# What Xlib, under Qt, prints of a server's refusal before the sentence; the portable program
-# prints the sentence alone.
+# The server's reason for a refusal, which the X library prints, comes before the sentence.
 REFUSED_LINE="Authorization required, but no authorization protocol specified"
-[[ $IGRA_SIDE == x11 ]] && REFUSED_LINE=
 
 cleanup() {
     [[ -n ${guard_pid:-} ]] && kill "$guard_pid" 2>/dev/null
@@ -84,6 +81,7 @@ unusable() {
     echo "$name: status $status, $(wc -l <"$work/stderr") line(s) on stderr"
     check "$name: status 1" [ "$status" = 1 ]
     check "$name: one sentence says no display could be opened" [ "$(cat "$work/stderr")" = "$expected" ]
+    [[ $(cat "$work/stderr") == "$expected" ]] || sed 's/^/    its error stream: /' "$work/stderr" >&2
 }
 
 # working NAME DISPLAY SAYS ENV... -- ARGS...: the game's window (class igra) appears on DISPLAY
@@ -120,17 +118,17 @@ unusable "DISPLAY not a display name" "" DISPLAY="not a display" --
 unusable "stale socket of a killed X server ($stale)" "" DISPLAY="$stale" --
 unusable "X server refusing the connection ($refusing)" "$REFUSED_LINE" DISPLAY="$refusing" --
 unusable "WAYLAND_DISPLAY naming no socket" "" WAYLAND_DISPLAY=no-such-socket --
-[[ $IGRA_SIDE == qt ]] && unusable "-display naming no server" "" -- -display "localhost:$tcp"
+unusable "-display naming no server" "" -- -display "localhost:$tcp"
 
 echo "# displays that work"
 working "X server on its abstract socket only" "$abstract" "" DISPLAY="$abstract" --
 working "X server over TCP (localhost${abstract})" "$abstract" "" DISPLAY="localhost$abstract" --
 working "WAYLAND_DISPLAY naming no socket, a working X display" "$abstract" "" \
     WAYLAND_DISPLAY=no-such-socket DISPLAY="$abstract" --
+working "-display with DISPLAY unset" "$abstract" "" -- -display "$abstract"
 
-# Qt's own command-line options and platforms.
+# Qt's own command-line options, platforms and log.
 if [[ $IGRA_SIDE == qt ]]; then
-    working "-display with DISPLAY unset" "$abstract" "" -- -display "$abstract"
     working "-platform xcb -display with DISPLAY unset" "$abstract" "" -- -platform xcb -display "$abstract"
     working "WAYLAND_DISPLAY naming no socket, Qt's plugin log on" "$abstract" 'Attempting to load Qt platform plugin "xcb"' \
         WAYLAND_DISPLAY=no-such-socket DISPLAY="$abstract" QT_LOGGING_RULES=qt.qpa.plugin=true --

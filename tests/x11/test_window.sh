@@ -104,18 +104,11 @@ shot "$work/after-hat-click.png"
 check "board unchanged after a hat click" [ "$(pixels "$work/after-hat-click.png" "${home_hats[1]}" $start_button | tr '\n' ' ')" = "${p[6]} ${p[8]} " ]
 
 echo "# a whole turn"
-start=$(date +%s%N)
+start=$(now_us)
 click_at 324 322
 sleep 0.2
 click_at 320 174 # clicks during the shuffle are not remembered
-wait_still
-echo "shuffle took $((($(date +%s%N) - start) / 1000000)) ms (with one second of stillness)"
-shot "$work/shuffled.png"
-check_shuffled "$work/shuffled.png"
-click_at 320 174 # guess the middle hat
-wait_still
-shot "$work/revealed.png"
-check_revealed "$work/revealed.png"
+finish_turn "$work" "$start"
 cp "$work"/*.png "${IGRA_SHOTS:-$work}/" 2>/dev/null
 
 # storm POINT...: one xdotool run that clicks every client point "x,y" given, in turn with the
