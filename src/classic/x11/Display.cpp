@@ -281,7 +281,6 @@ void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect are
     const bool direct = bitsPerPixel_ == 32 && !msbFirst_ && masks_[0] == 0xFF0000u &&
                         masks_[1] == 0xFF00u && masks_[2] == 0xFFu &&
                         std::endian::native == std::endian::little;
-    const Channel channels[3] = {ChannelOf(masks_[0]), ChannelOf(masks_[1]), ChannelOf(masks_[2])};
     for (int y0 = top; y0 < top + height; y0 += band) {
         const int rows = std::min(band, top + height - y0);
         image_.assign(stride * static_cast<std::size_t>(rows), 0);
@@ -294,14 +293,7 @@ void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect are
                 continue;
             }
             for (int x = 0; x < width; ++x, out += bytesPerPixel) {
-                std::uint32_t pixel = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const std::uint32_t value = (in[x] >> (16 - 8 * c)) & 0xFFu;
-                    const std::uint32_t scaled = channels[c].bits >= 8
-                                                     ? value << (channels[c].bits - 8)
-                                                     : value >> (8 - channels[c].bits);
-                    pixel |= (scaled << channels[c].shift) & masks_[c];
-                }
+                const std::uint32_t pixel = PixelOf(in[x] & 0xFFFFFFu);
                 for (int b = 0; b < bytesPerPixel; ++b) {
                     const int shift = 8 * (msbFirst_ ? bytesPerPixel - 1 - b : b);
                     out[b] = static_cast<std::uint8_t>(pixel >> shift);
