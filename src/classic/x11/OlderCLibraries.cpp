@@ -1,15 +1,22 @@
-// Two functions of the C library that the C++ runtime linked into the portable file asks for, and
-// that glibc has only had since 2.35 (_dl_find_object) and 2.36 (arc4random), defined here from
-// older ones, so that the file runs on every glibc since 2.34 (Ubuntu 22.04, RHEL 9). They are
-// linked into the program itself, where the runtime's references find them before the system's.
-// The exception unwinder asks _dl_find_object where an address's object keeps its unwinding
-// tables; std::random_device's default source is arc4random (the game uses neither directly).
+// Functions of the C library that the libraries linked into the portable file ask for, and that
+// glibc has only had since 2.35 (_dl_find_object), 2.36 (arc4random) and 2.38 (__isoc23_strtoul),
+// defined here from older ones, so that the file runs on every glibc since 2.34 (Ubuntu 22.04,
+// RHEL 9) whichever glibc it was built against. They are linked into the program itself, where
+// the libraries' references find them before the system's. The C++ runtime's exception unwinder
+// asks _dl_find_object where an address's object keeps its unwinding tables; its
+// std::random_device's default source is arc4random (the game uses neither directly); libxcb
+// built against glibc 2.38 or later reads the display's numbers with __isoc23_strtoul.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <ctime>
+
+// strtoul as every glibc has it: a program compiled against glibc 2.38 or later would otherwise
+// call __isoc23_strtoul under this name, the function defined below.
+extern "C" unsigned long ClassicStrtoul(const char* text, char** end, int base) noexcept
+    __asm__("strtoul");
 
 namespace {
 
@@ -75,6 +82,12 @@ std::uint32_t arc4random() noexcept {
                           static_cast<std::uint64_t>(now.tv_sec);
     mixed ^= mixed >> 29;
     return static_cast<std::uint32_t>(mixed);
+}
+
+// strtoul as C23 has it, which differs from the older one only in reading "0b" before binary
+// digits when the base is 0 or 2: libxcb reads decimal numbers only.
+unsigned long __isoc23_strtoul(const char* text, char** end, int base) noexcept {
+    return ClassicStrtoul(text, end, base);
 }
 
 } // extern "C"
