@@ -15,6 +15,10 @@ qt | x11) ;;
     exit 1
     ;;
 esac
+# Stopped by a signal, a test still runs its exit trap (which stops what it started).
+trap 'exit 143' TERM
+trap 'exit 130' INT
+
 # What the game says, alone, when it has no display that it can use.
 SENTENCE="No display could be opened: start the game from a desktop session."
 failures=0
@@ -125,7 +129,7 @@ require_wm() {
 }
 
 start_display() {
-    trap stop_display EXIT
+    trap end_session EXIT
     start_xvfb -nolisten tcp || die "no X server to test on"
     export DISPLAY=$XVFB_DISPLAY
     timeout 5 xdpyinfo >/dev/null 2>&1 || die "the X server on $DISPLAY does not answer"
@@ -137,6 +141,12 @@ stop_display() {
     [[ -n "${WM_PID:-}" ]] && kill "$WM_PID" 2>/dev/null
     for pid in "${XVFB_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
     wait 2>/dev/null
+}
+
+# end_session: stops the display and removes the test's folder ($work, when it has one).
+end_session() {
+    stop_display
+    [[ -z ${work:-} ]] || rm -rf "$work"
 }
 
 # Kills the game (when it runs) after a failed wait.

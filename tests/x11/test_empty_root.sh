@@ -18,12 +18,7 @@ here=$(dirname "$0")
 source "$here/session.sh"
 work=$(mktemp -d)
 root=$work/root
-
-cleanup() {
-    stop_display
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap end_session EXIT
 
 [[ $(id -u) -eq 0 ]] || die "chroot needs root: run the test as root"
 for tool in readelf chroot; do
