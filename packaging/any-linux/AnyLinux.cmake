@@ -23,6 +23,7 @@ set(x11_side ${PROJECT_SOURCE_DIR}/src/classic/x11)
 add_library(classic STATIC ${classic_shared}
     ${classic_soft}
     ${classic_embedded}
+    src/classic/linux/ErrorStream.cpp src/classic/linux/ErrorStream.h
     src/classic/linux/SystemSleep.cpp
     ${x11_side}/Application.cpp
     ${x11_side}/Display.cpp ${x11_side}/Display.h

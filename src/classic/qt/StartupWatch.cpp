@@ -1,6 +1,8 @@
 // Start-up watch: what Qt and the libraries say while the program connects to the display.
 #include "classic/qt/StartupWatch.h"
 
+#include "classic/linux/ErrorStream.h"
+
 #include <QGuiApplication>
 #include <QString>
 
@@ -12,10 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace classic {
 
@@ -38,8 +36,6 @@ struct HeldMessage {
 std::mutex heldMutex;
 std::vector<HeldMessage> held;
 QtMessageHandler previousHandler = nullptr;
-int savedStderr = -1;
-int keptStderr = -1;
 
 constexpr const char* noDisplay = "No display could be opened: start the game from a desktop "
                                   "session.\n";
@@ -59,60 +55,6 @@ bool AboutFailedConnection(const QString& text) {
     });
 }
 
-// Sends the error stream to memory until ReleaseStderr; without a memory file it is left alone.
-void KeepStderr() {
-    std::fflush(stderr);
-    keptStderr = memfd_create("igra-start-up", MFD_CLOEXEC);
-    if (keptStderr < 0) {
-        return;
-    }
-    savedStderr = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (savedStderr < 0 || dup2(keptStderr, STDERR_FILENO) < 0) {
-        if (savedStderr >= 0) {
-            close(savedStderr);
-        }
-        close(keptStderr);
-        keptStderr = -1;
-    }
-}
-
-// Points the error stream back where it was and writes there what was kept, without its blank
-// lines when `dropBlankLines`.
-void ReleaseStderr(bool dropBlankLines) {
-    if (keptStderr < 0) {
-        return;
-    }
-    std::fflush(stderr);
-    dup2(savedStderr, STDERR_FILENO);
-    close(savedStderr);
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (off_t at = 0;;) {
-        const ssize_t got = pread(keptStderr, buffer.data(), buffer.size(), at);
-        if (got <= 0) {
-            break;
-        }
-        text.append(buffer.data(), static_cast<std::size_t>(got));
-        at += got;
-    }
-    close(keptStderr);
-    keptStderr = -1;
-    if (dropBlankLines) {
-        std::string lines;
-        for (std::size_t begin = 0; begin < text.size();) {
-            const std::size_t end = std::min(text.find('\n', begin), text.size());
-            const std::string_view line(text.data() + begin, end - begin);
-            if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
-                lines.append(line).push_back('\n');
-            }
-            begin = end + 1;
-        }
-        text.swap(lines);
-    }
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
-}
-
 void PassOn(const HeldMessage& message, QtMessageHandler handler) {
     const QMessageLogContext context(message.file.c_str(), message.line, message.function.c_str(),
                                      message.category.c_str());
@@ -126,7 +68,7 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
         // Qt would abort next, inside a half-built application object: end here instead,
         // without running destructors or exit handlers on it.
         std::fflush(stdout);
-        ReleaseStderr(true);
+        ReleaseErrorStream(true);
         std::fputs(noDisplay, stderr);
         std::fflush(stderr);
         std::_Exit(1);
@@ -136,7 +78,7 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
                     context.line, text});
     if (type == QtFatalMsg) {
         // Any other fatal message: pass on everything, and leave the ending to Qt.
-        ReleaseStderr(false);
+        ReleaseErrorStream(false);
         for (const HeldMessage& message : held) {
             PassOn(message, previousHandler);
         }
@@ -152,7 +94,7 @@ void ReleaseStartupMessages() {
     {
         const std::scoped_lock lock(heldMutex);
         messages.swap(held);
-        ReleaseStderr(false);
+        ReleaseErrorStream(false);
     }
     for (const HeldMessage& message : messages) {
         if (!AboutFailedConnection(message.text)) {
@@ -164,7 +106,7 @@ void ReleaseStartupMessages() {
 } // namespace
 
 void BeginStartupWatch() {
-    KeepStderr();
+    KeepErrorStream();
     previousHandler = qInstallMessageHandler(HoldStartupMessage);
 }
 

@@ -3,6 +3,8 @@
 // of events to the windows.
 #include "classic/x11/Display.h"
 
+#include "classic/linux/ErrorStream.h"
+
 #include <xcb/randr.h>
 
 #include <algorithm>
@@ -77,7 +79,11 @@ Display::Display(xcb_connection_t* connection, int screen) : connection_(connect
 
 std::unique_ptr<Display> Display::Open(const char* name) {
     int screen = 0;
+    // libxcb writes a refusing server's reason to the error stream itself, with a blank line
+    // after it: the reason is passed on, the blank line not.
+    KeepErrorStream();
     xcb_connection_t* const connection = xcb_connect(name, &screen);
+    ReleaseErrorStream(true);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
         return nullptr;
