@@ -1,5 +1,5 @@
 // Pictures in memory and the composition of a form's client area from them, for the sides that
-// draw the scene themselves (Win32 and the browser): decoding, the key-colour cut-out, smooth
+// draw the scene themselves (Win32, the browser and X): decoding, the key-colour cut-out, smooth
 // rescaling and drawing in order. Internal to the classic layer; no window system here.
 #pragma once
 

@@ -1,4 +1,4 @@
-// What the sides that draw the scene themselves (Win32, the browser) share of a form's window:
+// What the sides that draw the scene themselves (Win32, the browser, X) share of a form's window:
 // the client size, the scale, the composed picture of the client area, whether the form is
 // shown, and the test helpers' view of it. Internal to the classic layer.
 #pragma once

@@ -5,7 +5,8 @@
 // the libraries' references find them before the system's. The C++ runtime's exception unwinder
 // asks _dl_find_object where an address's object keeps its unwinding tables; its
 // std::random_device's default source is arc4random (the game uses neither directly); libxcb
-// built against glibc 2.38 or later reads the display's numbers with __isoc23_strtoul.
+// and the C++ runtime built against glibc 2.38 or later read decimal numbers (the display's,
+// the runtime's tunables from the environment) with __isoc23_strtoul.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ std::uint32_t arc4random() noexcept {
 }
 
 // strtoul as C23 has it, which differs from the older one only in reading "0b" before binary
-// digits when the base is 0 or 2: libxcb reads decimal numbers only.
+// digits when the base is 0 or 2: its callers here read decimal numbers only.
 unsigned long __isoc23_strtoul(const char* text, char** end, int base) noexcept {
     return ClassicStrtoul(text, end, base);
 }
