@@ -45,7 +45,8 @@ public:
     TForm* MainForm() const { return forms_.empty() ? nullptr : forms_.front().get(); }
 
     // Shows the main form (OnShow first, then visible and centred), then dispatches events,
-    // waiting while there are none, until a request to end has been taken. Returns 0.
+    // waiting while there are none, until a request to end has been taken. Returns 0. When the
+    // connection to the display is lost, the program ends with status 1 after a line saying so.
     int Run();
 
     // Handles every waiting event, one at a time and each to completion, repaints included,

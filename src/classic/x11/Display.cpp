@@ -281,9 +281,15 @@ void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect are
     const int padBytes = scanlinePad_ / 8;
     const std::size_t stride =
         static_cast<std::size_t>((width * bytesPerPixel + padBytes - 1) / padBytes * padBytes);
-    // The request's header is 24 bytes; the server's limit is in units of 4 bytes.
-    const std::size_t limit = std::size_t{xcb_get_maximum_request_length(connection_)} * 4 - 24;
-    const int band = static_cast<int>(std::max<std::size_t>(1, limit / stride));
+    // The request's header is 24 bytes; the server's limit is in units of 4 bytes (none on a
+    // broken connection, where nothing is sent). A band is at least one row, and at most the
+    // whole area.
+    const std::size_t limit = std::size_t{xcb_get_maximum_request_length(connection_)} * 4;
+    if (limit < 24 + stride) {
+        return;
+    }
+    const int band = static_cast<int>(
+        std::min<std::size_t>((limit - 24) / stride, static_cast<std::size_t>(height)));
     const bool direct = bitsPerPixel_ == 32 && !msbFirst_ && masks_[0] == 0xFF0000u &&
                         masks_[1] == 0xFF00u && masks_[2] == 0xFFu &&
                         std::endian::native == std::endian::little;
@@ -365,6 +371,9 @@ void Display::Dispatch(const xcb_generic_event_t& event) {
 }
 
 bool Display::ProcessPending() {
+    if (Broken()) {
+        return false;
+    }
     while (true) {
         if (!posted_.empty()) {
             const std::function<void()> work = std::move(posted_.front());
