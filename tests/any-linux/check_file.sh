@@ -70,6 +70,9 @@ versions=$(readelf -V -W "$file" | awk '
 glibc=$(awk '$2 ~ /^GLIBC_[0-9.]+$/ { sub(/^GLIBC_/, "", $2); print $2 }' <<<"$versions" | sort -uV | tail -n 1)
 foreign=$(awk '$2 !~ /^GLIBC_(PRIVATE|[0-9.]+)$/ { print $1 " " $2 }' <<<"$versions" | xargs)
 [[ -z $foreign ]] || fail "it references versions of libraries besides glibc: $foreign"
+# glibc's private symbols change from one build of glibc to the next: the file would run on one.
+private=$(awk '$2 == "GLIBC_PRIVATE" { print $1 }' <<<"$versions" | xargs)
+[[ -z $private ]] || fail "it references glibc's private symbols (of $private), which tie it to one glibc"
 if [[ -z $glibc ]]; then
     fail "it references no glibc version (is it linked against glibc?)"
 else

@@ -32,7 +32,7 @@ for depth in 16 24 30; do
     fi
     check "depth $depth: the window has the server's depth" \
         [ "$(xwininfo -id "$WIN" | sed -n 's/^ *Depth: *//p')" = "$depth" ]
-    sleep 0.5
+    wait_still || continue
     xwd -silent -id "$WIN" | convert xwd:- "$work/dealt-$depth.png"
     check_dealt "$work/dealt-$depth.png"
     kill_game

@@ -31,7 +31,8 @@ for moment in "at rest" "during a shuffle"; do
     sleep 0.3
     if [[ $moment == "during a shuffle" ]]; then
         xdotool mousemove --window "$WIN" 324 322 click 1
-        sleep 0.5
+        sleep 0.3
+        check "the shuffle is under way" moving
     fi
     kill "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null

@@ -194,6 +194,7 @@ start_game() {
 # set_dpi DPI: the desktop's scale as X clients read it, the X resource Xft.dpi on the root
 # window (96 is 1x, 120 is 1.25x, 192 is 2x); with no argument, the resources are removed.
 set_dpi() {
+    command -v xrdb >/dev/null || die "xrdb is missing (x11-xserver-utils; scripts/install-deps --test)"
     if (($#)); then
         echo "Xft.dpi: $1" | xrdb -merge
     else

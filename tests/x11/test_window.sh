@@ -94,6 +94,14 @@ check "frame's top edge centred" [ $((cy - ft)) -eq $(((SCREEN_H - outer_h) / 2)
 xdotool windowsize "$WIN" 800 600
 sleep 0.3
 check "cannot be resized" [ "$(client_size)" = 656x347 ]
+# Moved by the player, the window stays there, even when the frame's extents are told again (a
+# theme change, a window manager restarted).
+xdotool windowmove "$WIN" 40 60
+sleep 0.3
+moved=$(client_origin)
+xprop -id "$WIN" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$fl,$fr,$ft,$fb"
+sleep 0.3
+check "stays where it was moved ($moved) when the frame's extents are told again" [ "$(client_origin)" = "$moved" ]
 
 echo "# the dealt board"
 shot "$work/dealt.png"

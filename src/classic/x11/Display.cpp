@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace classic::x11 {
 
@@ -222,8 +223,10 @@ std::uint32_t Display::PixelOf(std::uint32_t rgb) const {
     for (int c = 0; c < 3; ++c) {
         const Channel channel = ChannelOf(masks_[c]);
         const std::uint32_t value = (rgb >> (16 - 8 * c)) & 0xFFu;
+        // Widened by repeating the top bits below, so that white stays all ones (10 bits: 0x3FF).
         const std::uint32_t scaled =
-            channel.bits >= 8 ? value << (channel.bits - 8) : value >> (8 - channel.bits);
+            channel.bits >= 8 ? value << (channel.bits - 8) | value >> (16 - channel.bits)
+                              : value >> (8 - channel.bits);
         pixel |= (scaled << channel.shift) & masks_[c];
     }
     return pixel;
@@ -249,24 +252,51 @@ PixelRect Display::PrimaryArea() const {
     if (randr == nullptr || randr->present == 0) {
         return whole;
     }
+    // The area of a CRTC, or none when it shows nothing.
+    const auto areaOf = [this](xcb_randr_crtc_t crtc) -> std::optional<PixelRect> {
+        const Reply<xcb_randr_get_crtc_info_reply_t> info(xcb_randr_get_crtc_info_reply(
+            connection_, xcb_randr_get_crtc_info(connection_, crtc, XCB_CURRENT_TIME), nullptr));
+        if (!info || info->width == 0 || info->height == 0) {
+            return std::nullopt;
+        }
+        return PixelRect{info->x, info->y, info->width, info->height};
+    };
     const Reply<xcb_randr_get_output_primary_reply_t> primary(xcb_randr_get_output_primary_reply(
         connection_, xcb_randr_get_output_primary(connection_, screen_->root), nullptr));
-    if (!primary || primary->output == XCB_NONE) {
+    if (primary && primary->output != XCB_NONE) {
+        const Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
+            connection_, xcb_randr_get_output_info(connection_, primary->output, XCB_CURRENT_TIME),
+            nullptr));
+        if (output && output->crtc != XCB_NONE) {
+            if (const std::optional<PixelRect> area = areaOf(output->crtc)) {
+                return *area;
+            }
+        }
+    }
+    // No primary output named (a plain X session until one is chosen): the screen that shows the
+    // top-left corner, else the first one that shows anything; never the span of all of them.
+    const Reply<xcb_randr_get_screen_resources_current_reply_t> resources(
+        xcb_randr_get_screen_resources_current_reply(
+            connection_, xcb_randr_get_screen_resources_current(connection_, screen_->root),
+            nullptr));
+    if (!resources) {
         return whole;
     }
-    const Reply<xcb_randr_get_output_info_reply_t> output(xcb_randr_get_output_info_reply(
-        connection_, xcb_randr_get_output_info(connection_, primary->output, XCB_CURRENT_TIME),
-        nullptr));
-    if (!output || output->crtc == XCB_NONE) {
-        return whole;
+    const xcb_randr_crtc_t* const crtcs =
+        xcb_randr_get_screen_resources_current_crtcs(resources.get());
+    const int count = xcb_randr_get_screen_resources_current_crtcs_length(resources.get());
+    std::optional<PixelRect> first;
+    for (int i = 0; i < count; ++i) {
+        const std::optional<PixelRect> area = areaOf(crtcs[i]);
+        if (!area) {
+            continue;
+        }
+        if (area->left == 0 && area->top == 0) {
+            return *area;
+        }
+        first = first ? first : area;
     }
-    const Reply<xcb_randr_get_crtc_info_reply_t> crtc(xcb_randr_get_crtc_info_reply(
-        connection_, xcb_randr_get_crtc_info(connection_, output->crtc, XCB_CURRENT_TIME),
-        nullptr));
-    if (!crtc || crtc->width == 0 || crtc->height == 0) {
-        return whole;
-    }
-    return {crtc->x, crtc->y, crtc->width, crtc->height};
+    return first.value_or(whole);
 }
 
 void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect area) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace classic {
 
@@ -119,19 +120,30 @@ void FormWidget::SetCaption(std::string_view caption) {
     SetProperty(c, id_, XCB_ATOM_WM_NAME, atoms.utf8String, 8, caption_.size(), caption_.data());
 }
 
+void FormWidget::WriteSizeHints(const std::optional<std::array<int, 2>>& position) {
+    // WM_NORMAL_HINTS: flags, position, size, minimum, maximum, increments, aspects, base size,
+    // gravity. One size, minimum and maximum alike, so it cannot be resized or maximised; with a
+    // position, the position is the program's to choose, so window managers keep it.
+    std::array<std::uint32_t, 18> hints{};
+    hints[0] = programSize | minimumSize | maximumSize;
+    if (position) {
+        hints[0] |= userPosition;
+        hints[1] = static_cast<std::uint32_t>((*position)[0]);
+        hints[2] = static_cast<std::uint32_t>((*position)[1]);
+    }
+    hints[3] = hints[5] = hints[7] = static_cast<std::uint32_t>(composed_.width);
+    hints[4] = hints[6] = hints[8] = static_cast<std::uint32_t>(composed_.height);
+    SetProperty(display_.Connection(), id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                hints.size(), hints.data());
+}
+
 void FormWidget::Fitted() {
+    // The new size's hints first: a window manager holds a resize to the hints it has.
+    WriteSizeHints(std::nullopt);
     const std::array<std::uint32_t, 2> size{static_cast<std::uint32_t>(composed_.width),
                                             static_cast<std::uint32_t>(composed_.height)};
     xcb_configure_window(display_.Connection(), id_,
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
-    // WM_NORMAL_HINTS: flags, position, size, minimum, maximum, increments, aspects, base size,
-    // gravity. One size, minimum and maximum alike, so it cannot be resized or maximised.
-    std::array<std::uint32_t, 18> hints{};
-    hints[0] = programSize | minimumSize | maximumSize;
-    hints[3] = hints[5] = hints[7] = size[0];
-    hints[4] = hints[6] = hints[8] = size[1];
-    SetProperty(display_.Connection(), id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
-                hints.size(), hints.data());
 }
 
 void FormWidget::Mark(PixelRect area) {
@@ -213,17 +225,9 @@ void FormWidget::Centre() {
     const int outerHeight = composed_.height + frame_[2] + frame_[3];
     const int left = area.left + std::max(0, (area.width - outerWidth) / 2);
     const int top = area.top + std::max(0, (area.height - outerHeight) / 2);
-    // With the default gravity (north-west) a position is the frame's outer corner. The size
-    // hints say the position is the program's to choose, so window managers keep it.
-    std::array<std::uint32_t, 18> hints{};
-    hints[0] = userPosition | programSize | minimumSize | maximumSize;
-    hints[1] = static_cast<std::uint32_t>(left);
-    hints[2] = static_cast<std::uint32_t>(top);
-    hints[3] = hints[5] = hints[7] = static_cast<std::uint32_t>(composed_.width);
-    hints[4] = hints[6] = hints[8] = static_cast<std::uint32_t>(composed_.height);
+    // With the default gravity (north-west) a position is the frame's outer corner.
+    WriteSizeHints(std::array<int, 2>{left, top});
     xcb_connection_t* const c = display_.Connection();
-    SetProperty(c, id_, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, hints.size(),
-                hints.data());
     const std::array<std::uint32_t, 2> position{static_cast<std::uint32_t>(left),
                                                 static_cast<std::uint32_t>(top)};
     xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
@@ -303,10 +307,14 @@ void FormWidget::Handle(const xcb_generic_event_t& event) {
                 Centre();
                 centrePending_ = !mapped_;
             }
+            extentsKnown_ = true;
         }
         break;
     case XCB_MAP_NOTIFY:
+        // Framed and placed: from now on the window stays where the player puts it. A window
+        // manager that tells the extents only once framed gets it centred that once.
         mapped_ = true;
+        centrePending_ = centrePending_ && !extentsKnown_;
         break;
     case XCB_CLIENT_MESSAGE: {
         const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);

@@ -9,6 +9,7 @@
 #include "classic/x11/Display.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ private:
     void Pressed(const xcb_button_press_event_t& press);
     // Places the frame, as far as it is known, centred on the primary screen's full area.
     void Centre();
+    // Writes the size hints: the composed picture's size, fixed, and the position if given.
+    void WriteSizeHints(const std::optional<std::array<int, 2>>& position);
     // Reads the frame's extents the window manager has set (_NET_FRAME_EXTENTS).
     void ReadFrameExtents();
     // The client pixel under device coordinate `device`.
@@ -54,6 +57,7 @@ private:
     // window.
     bool centrePending_ = false;
     bool mapped_ = false;
+    bool extentsKnown_ = false;
     // The device rectangles marked since the last repaint.
     std::vector<PixelRect> marked_;
     // The last press of the left button that counted as one, for telling a double-click.

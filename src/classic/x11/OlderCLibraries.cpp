@@ -2,7 +2,8 @@
 // glibc has only had since 2.35 (_dl_find_object), 2.36 (arc4random) and 2.38 (__isoc23_strtoul),
 // defined here from older ones, so that the file runs on every glibc since 2.34 (Ubuntu 22.04,
 // RHEL 9) whichever glibc it was built against. They are linked into the program itself, where
-// the libraries' references find them before the system's. The C++ runtime's exception unwinder
+// the libraries' references find them before the system's, and hidden from the libraries the
+// system loads, which keep the system's own. The C++ runtime's exception unwinder
 // asks _dl_find_object where an address's object keeps its unwinding tables; its
 // std::random_device's default source is arc4random (the game uses neither directly); libxcb
 // and the C++ runtime built against glibc 2.38 or later read decimal numbers (the display's,
@@ -64,7 +65,7 @@ int Visit(dl_phdr_info* info, std::size_t /*size*/, void* data) {
 extern "C" {
 
 // The loaded object that holds `address`: 0 with `result` filled in, or -1 when none does.
-int _dl_find_object(void* address, dl_find_object* result) noexcept {
+[[gnu::visibility("hidden")]] int _dl_find_object(void* address, dl_find_object* result) noexcept {
     Search search{reinterpret_cast<std::uintptr_t>(address), result, false};
     dl_iterate_phdr(Visit, &search);
     return search.found ? 0 : -1;
@@ -72,7 +73,7 @@ int _dl_find_object(void* address, dl_find_object* result) noexcept {
 
 // A random number from the kernel's entropy pool; should that fail (a kernel older than 3.17),
 // from the clock, mixed.
-std::uint32_t arc4random() noexcept {
+[[gnu::visibility("hidden")]] std::uint32_t arc4random() noexcept {
     std::uint32_t value = 0;
     if (getentropy(&value, sizeof value) == 0) {
         return value;
@@ -87,7 +88,8 @@ std::uint32_t arc4random() noexcept {
 
 // strtoul as C23 has it, which differs from the older one only in reading "0b" before binary
 // digits when the base is 0 or 2: its callers here read decimal numbers only.
-unsigned long __isoc23_strtoul(const char* text, char** end, int base) noexcept {
+[[gnu::visibility("hidden")]] unsigned long __isoc23_strtoul(const char* text, char** end,
+                                                             int base) noexcept {
     return ClassicStrtoul(text, end, base);
 }
 
