@@ -8,7 +8,8 @@
 # builds saw no other commit. On the way, a release over the folder of another commit is refused
 # with a sentence saying how to move it aside, and each folder's notes name its commit.
 # The clone is left on its branch at its commit, its release folder as it was; the later commit's
-# release and the second release are removed.
+# release and the second release are removed. A TERM, INT or HUP stops the release that runs (all
+# of it: each runs in a session of its own) and waits for its end before the clone is restored.
 # Usage: recut.sh RELEASE_FOLDER   (dist/igra-VERSION of a clean clone, as root: scripts/release)
 set -euo pipefail
 folder=$(realpath "$1")
@@ -31,9 +32,43 @@ branch=$(git symbolic-ref -q --short HEAD || echo "$commit")
 # keeps it even when this run is killed (no trap runs then).
 aside=$(mktemp -d "$tree/dist/.recut.XXXXXX")
 log=$aside/release.log
-# Whatever happens, the clone gets back its release folder, then its branch (a git command the
-# run cut short cannot keep the folder from coming back).
+
+# cut: runs scripts/release into the log, and returns its status. It runs in a session of its own, its pid that of its process group, so that a signal
+# sent to recut.sh alone can stop all of it (stop_release); in the foreground it would run on
+# after recut.sh had restored the clone under it.
+running=
+cut() {
+    setsid scripts/release >"$log" 2>&1 </dev/null &
+    running=$!
+    local status=0
+    wait "$running" || status=$?
+    running=
+    return "$status"
+}
+# stop_release: ends the release that runs, if any, and waits until no process of it is left
+# (60 s for a TERM, in which scripts/debian13 undoes its mounts, then KILL).
+stop_release() {
+    [[ -n $running ]] || return 0
+    local i
+    kill -TERM -- "-$running" 2>/dev/null || true
+    for ((i = 0; i < 600; i++)); do
+        kill -0 -- "-$running" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL -- "-$running" 2>/dev/null || true
+    wait "$running" 2>/dev/null || true
+    for ((i = 0; i < 50; i++)); do
+        kill -0 -- "-$running" 2>/dev/null || break
+        sleep 0.1
+    done
+    running=
+}
+# Whatever happens, the release that runs is stopped, then the clone gets back its release
+# folder, then its branch (a git command the run cut short cannot keep the folder from coming
+# back). A second signal does not cut the restoring short.
 restore() {
+    trap '' TERM INT HUP
+    stop_release
     rm -rf "$folder"
     mv "$aside/first" "$folder"
     rm -rf "$aside"
@@ -41,10 +76,14 @@ restore() {
 }
 mv "$folder" "$aside/first"
 trap restore EXIT
+# A signal ends the run (which restores the clone) at once, also while a release is waited for.
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 # release: runs scripts/release, printing its steps' times; prints nothing else on success.
 release() {
-    if ! scripts/release >"$log" 2>&1; then
+    if ! cut; then
         tail -n 40 "$log" >&2
         return 1
     fi
@@ -78,7 +117,7 @@ bash "$here/check_release.sh" "$folder" >"$log" 2>&1 ||
 
 echo "--- the release of $commit over the later commit's folder"
 git checkout -q --detach "$commit"
-if scripts/release >"$log" 2>&1; then
+if cut; then
     fail "the release of $commit replaced the folder of $later"
 fi
 grep -q "move it aside" "$log" || fail "the refusal does not say how to move the folder aside: $(tail -n 3 "$log")"

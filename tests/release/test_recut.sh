@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # recut.sh stopped halfway gives its clone back as it found it: a release that fails, or a TERM
-# sent to recut.sh alone while a release runs, leaves the clone on its branch at its commit,
-# clean, with its release folder whole and nothing else of the run in dist/; killed outright,
-# where nothing can restore the clone, it leaves the release folder inside the clone's dist/.
-# scripts/release is played by a script of a small fixture clone, which waits a little, then
-# succeeds or fails as asked.
+# or INT sent to recut.sh alone while a release runs, leaves the clone on its branch at its
+# commit, clean, with its release folder whole and nothing else of the run in dist/, and no
+# process of the release running; killed outright, where nothing can restore the clone, it
+# leaves the release folder inside the clone's dist/. scripts/release is played by a script of a
+# small fixture clone, which waits a little, then succeeds or fails as asked.
 # Usage: test_recut.sh
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -12,6 +12,7 @@ scratch=$(mktemp -d)
 pid=
 cleanup() {
     [[ -z $pid ]] || kill -KILL "$pid" 2>/dev/null || true
+    end_fake
     rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -30,8 +31,9 @@ printf '/dist/\n' >.gitignore
 echo "How to release." >docs/releasing.md
 cat >scripts/release <<'FAKE'
 #!/usr/bin/env bash
-# Plays a release that takes a while: marks its start, waits, then ends as RELEASE_STATUS says.
-touch "$RELEASE_MARK"
+# Plays a release that takes a while: writes its pid, waits, then ends as RELEASE_STATUS says.
+echo $$ >"$RELEASE_MARK.new"
+mv "$RELEASE_MARK.new" "$RELEASE_MARK"
 sleep 2
 exit "$RELEASE_STATUS"
 FAKE
@@ -44,13 +46,39 @@ echo "the first release's sums" >dist/igra-1.0/SHA256SUMS
 printf 'Cut from commit `%s`, of a day.\n' "$commit" >dist/igra-1.0/RELEASE-NOTES.md
 cp -r dist/igra-1.0 "$scratch/first"
 
+# fake_runs: whether the fake release whose pid the mark holds, or a process of its group (its
+# sleep), still runs. The mark is removed once it has ended, so that a pid used again later is
+# never taken for it.
+fake_runs() {
+    local fake
+    fake=$(cat "$scratch/started" 2>/dev/null) || return 1
+    if kill -0 "$fake" 2>/dev/null || kill -0 -- "-$fake" 2>/dev/null; then return 0; fi
+    rm -f "$scratch/started"
+    return 1
+}
+# end_fake: ends a fake release left running, and its group, waiting at most 5 s.
+end_fake() {
+    local fake i
+    fake_runs || return 0
+    fake=$(cat "$scratch/started")
+    kill -KILL "$fake" 2>/dev/null || true
+    kill -KILL -- "-$fake" 2>/dev/null || true
+    for ((i = 0; i < 50; i++)); do
+        fake_runs || return 0
+        sleep 0.1
+    done
+    echo "FAIL: the fake release $fake still runs after a KILL" >&2
+}
+
 # stop WHAT STATUS SIGNAL: runs recut.sh on the clone, its release ending with STATUS; SIGNAL,
-# when given, is sent to recut.sh alone once the release has begun. Then checks the clone.
+# when given, is sent to recut.sh alone once the release has begun, and must end it with the
+# status of that signal. Then checks the clone, and that nothing of the release runs. (recut.sh
+# gets INT at its default, which bash sets ignored for a command it starts in the background.)
 stop() {
-    local what=$1 i
+    local what=$1 i status=0 expected=1
     export RELEASE_MARK=$scratch/started RELEASE_STATUS=$2
     rm -f "$RELEASE_MARK"
-    bash "$here/recut.sh" dist/igra-1.0 >"$scratch/log" 2>&1 &
+    env --default-signal=INT bash "$here/recut.sh" dist/igra-1.0 >"$scratch/log" 2>&1 &
     pid=$!
     if [[ -n $3 ]]; then
         for ((i = 0; i < 100; i++)); do
@@ -59,6 +87,7 @@ stop() {
         done
         [[ -e $RELEASE_MARK ]] || fail "$what: recut.sh began no release within 10 s: $(cat "$scratch/log")"
         kill "-$3" "$pid"
+        expected=$((128 + $(kill -l "$3")))
     fi
     for ((i = 0; i < 150; i++)); do
         kill -0 "$pid" 2>/dev/null || break
@@ -68,8 +97,13 @@ stop() {
         fail "$what: recut.sh still runs after 15 s"
         kill -KILL "$pid"
     fi
-    wait "$pid" && fail "$what: recut.sh succeeded"
+    wait "$pid" || status=$?
     pid=
+    ((status == expected)) || fail "$what: recut.sh ended with status $status, not $expected: $(tail -n 3 "$scratch/log")"
+    if fake_runs; then
+        fail "$what: the release recut.sh began, pid $(cat "$RELEASE_MARK"), still runs after recut.sh ended"
+        end_fake
+    fi
     local head branch left
     head=$(git rev-parse HEAD)
     branch=$(git symbolic-ref -q --short HEAD || echo "(detached)")
@@ -84,6 +118,7 @@ stop() {
 
 stop "a failed release" 1 ""
 stop "TERM sent to recut.sh alone" 0 TERM
+stop "INT sent to recut.sh alone" 0 INT
 
 # Killed: the first release is still in the clone, in the folder recut.sh set it aside in.
 export RELEASE_MARK=$scratch/started RELEASE_STATUS=0
@@ -97,12 +132,12 @@ done
 kill -KILL "$pid"
 wait "$pid" || true
 pid=
+end_fake # the release that recut.sh left runs on: nothing can stop it but the test
 kept=(dist/.recut.*/first)
 if [[ -d ${kept[0]} ]] && diff -r "$scratch/first" "${kept[0]}" >/dev/null; then
     echo "ok: killed: the first release is kept in the clone, in ${kept[0]}"
 else
     fail "killed: the first release is not kept in the clone's dist/: $(find dist -maxdepth 2 -printf '%p ')"
 fi
-sleep 2 # the release that recut.sh left runs on for its last moments
 echo "$failures failed"
 ((failures == 0))
