@@ -10,17 +10,31 @@
 # The clone is left on its branch at its commit, its release folder as it was; the later commit's
 # release and the second release are removed. A TERM, INT or HUP stops the release that runs (all
 # of it: each runs in a session of its own) and waits for its end before the clone is restored.
+# Killed outright, it leaves the first release in dist/.recut.*/first and the clone maybe on the
+# later commit: the next run refuses to start, saying how to restore the clone.
 # Usage: recut.sh RELEASE_FOLDER   (dist/igra-VERSION of a clean clone, as root: scripts/release)
 set -euo pipefail
 folder=$(realpath "$1")
-tree=$(realpath "$folder/../..")
+tree=$(realpath "$(dirname "$folder")/..")
 here=$(dirname "$(realpath "$0")")
 fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
-[[ $folder == "$tree"/dist/igra-* && -f $folder/SHA256SUMS ]] || fail "$folder is no release folder (dist/igra-VERSION)"
 cd "$tree"
+# A run killed outright left its first release aside (and the clone maybe on its later commit):
+# the sentence gives the commands that restore the clone, with the folder and branch that run
+# wrote down.
+for left in dist/.recut.*; do
+    [[ -d $left ]] || continue
+    was=${folder#"$tree"/} back=BRANCH
+    { read -r was && read -r back; } <"$left/clone" 2>/dev/null || true
+    if [[ -d $left/first ]]; then
+        fail "$tree/$left holds the release folder of a recut.sh that was stopped before it restored the clone: restore it first ($(printf 'cd %q && rm -rf %q && mv %q %q && rm -rf %q && git checkout -q -f %q' "$tree" "$was" "$left/first" "$was" "$left" "$back"))"
+    fi
+    fail "$tree/$left is left from a recut.sh that was stopped before it set the release folder aside, or after it put it back: remove it first ($(printf 'cd %q && rm -rf %q && git checkout -q -f %q' "$tree" "$left" "$back"))"
+done
+[[ $folder == "$tree"/dist/igra-* && -f $folder/SHA256SUMS ]] || fail "$folder is no release folder (dist/igra-VERSION)"
 [[ -z $(git status --porcelain) ]] || fail "$tree has uncommitted changes"
 # cut_from FOLDER: the commit its notes name.
 # shellcheck disable=SC2016 # the backquotes are the notes' own
@@ -32,13 +46,17 @@ branch=$(git symbolic-ref -q --short HEAD || echo "$commit")
 # keeps it even when this run is killed (no trap runs then).
 aside=$(mktemp -d "$tree/dist/.recut.XXXXXX")
 log=$aside/release.log
+# The release folder and the branch to go back to, for the sentence of a later run when this one
+# is killed.
+printf '%s\n%s\n' "${folder#"$tree"/}" "$branch" >"$aside/clone"
 
-# cut: runs scripts/release into the log, and returns its status. It runs in a session of its own, its pid that of its process group, so that a signal
+# cut [NAME=VALUE...]: runs scripts/release into the log, with those variables, and returns its
+# status. It runs in a session of its own, its pid that of its process group, so that a signal
 # sent to recut.sh alone can stop all of it (stop_release); in the foreground it would run on
 # after recut.sh had restored the clone under it.
 running=
 cut() {
-    setsid scripts/release >"$log" 2>&1 </dev/null &
+    env "$@" setsid scripts/release >"$log" 2>&1 </dev/null &
     running=$!
     local status=0
     wait "$running" || status=$?
@@ -81,9 +99,10 @@ trap 'exit 129' HUP
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# release: runs scripts/release, printing its steps' times; prints nothing else on success.
+# release [NAME=VALUE...]: runs scripts/release, printing its steps' times; prints nothing else
+# on success.
 release() {
-    if ! cut; then
+    if ! cut "$@"; then
         tail -n 40 "$log" >&2
         return 1
     fi
@@ -98,7 +117,8 @@ GIT_AUTHOR_DATE=$later_date GIT_COMMITTER_DATE=$later_date git -c user.name=recu
     commit -q -m "A document changed" docs/releasing.md
 later=$(git rev-parse HEAD)
 echo "--- the release of $later, a document changed (the builds kept)"
-release || fail "the release of $later failed"
+# scripts/release refuses a commit made here unless it is told that this run releases it.
+release IGRA_RECUT_COMMIT="$later" || fail "the release of $later failed"
 [[ $(cut_from "$folder") == "$later" ]] || fail "the notes of the later release do not name $later"
 cmp -s "$folder/SHA256SUMS" "$aside/first/SHA256SUMS" && fail "the later commit's release has the first one's bytes"
 # Each file that carries the commit's time is made anew with the later one's: a file a build kept

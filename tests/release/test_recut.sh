@@ -3,8 +3,11 @@
 # or INT sent to recut.sh alone while a release runs, leaves the clone on its branch at its
 # commit, clean, with its release folder whole and nothing else of the run in dist/, and no
 # process of the release running; killed outright, where nothing can restore the clone, it
-# leaves the release folder inside the clone's dist/. scripts/release is played by a script of a
-# small fixture clone, which waits a little, then succeeds or fails as asked.
+# leaves the release folder inside the clone's dist/, and the next recut.sh refuses to start
+# with a sentence whose commands restore the clone. scripts/release is played by a script of a
+# small fixture clone, which waits a little, then succeeds or fails as asked. And the real
+# scripts/release refuses the commit that a killed recut.sh leaves checked out, unless told that
+# the recut releases it.
 # Usage: test_recut.sh
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -133,11 +136,66 @@ kill -KILL "$pid"
 wait "$pid" || true
 pid=
 end_fake # the release that recut.sh left runs on: nothing can stop it but the test
+killed=$(git log -1 --format='%an <%ae>' HEAD)
 kept=(dist/.recut.*/first)
 if [[ -d ${kept[0]} ]] && diff -r "$scratch/first" "${kept[0]}" >/dev/null; then
     echo "ok: killed: the first release is kept in the clone, in ${kept[0]}"
 else
     fail "killed: the first release is not kept in the clone's dist/: $(find dist -maxdepth 2 -printf '%p ')"
 fi
+# The next recut.sh refuses to start, and the commands its sentence gives restore the clone.
+if timeout 10 bash "$here/recut.sh" dist/igra-1.0 >"$scratch/log" 2>&1; then
+    fail "killed: the next recut.sh started over the kept release"
+fi
+restoring=$(sed -n 's/.*restore it first (\(.*\))$/\1/p' "$scratch/log")
+if [[ $restoring != *"${kept[0]}"* || $restoring != *"git checkout -q -f main"* ]]; then
+    fail "killed: the next recut.sh does not say how to put back ${kept[0]} and return to main: $(cat "$scratch/log")"
+elif ! (cd / && bash -euc "$restoring") >"$scratch/log" 2>&1; then
+    fail "killed: the commands the next recut.sh gives fail: $restoring: $(cat "$scratch/log")"
+elif [[ $(git rev-parse HEAD) == "$commit" && $(git symbolic-ref -q --short HEAD) == main &&
+    -z $(git status --porcelain) && $(find dist -mindepth 1 -maxdepth 1 -printf '%f\n' | xargs) == igra-1.0 ]] &&
+    diff -r "$scratch/first" dist/igra-1.0 >/dev/null; then
+    echo "ok: killed: the next recut.sh refuses, and its commands restore the clone: $restoring"
+else
+    fail "killed: the commands of the next recut.sh leave the clone at $(git rev-parse HEAD), dist/ holding $(find dist -mindepth 1 -maxdepth 1 -printf '%f ')"
+fi
+
+# The real scripts/release on a clone of its own, HEAD a commit of the test, or one with the
+# author of the commit the killed recut.sh left (read from it), or that commit named by
+# IGRA_RECUT_COMMIT as recut.sh does. A dpkg that names another architecture makes the release
+# refuse this machine at the check after, so that nothing is built whatever it does.
+cut=$scratch/cut
+mkdir -p "$cut/scripts" "$cut/packaging" "$scratch/bin"
+cp "$here/../../scripts/release" "$here/../../scripts/changelog-version" "$cut/scripts/"
+cp "$here/../../packaging/changelog" "$cut/packaging/"
+printf '#!/bin/sh\necho i386\n' >"$scratch/bin/dpkg"
+chmod +x "$scratch/bin/dpkg"
+git -C "$cut" init -q -b main
+git -C "$cut" add .
+git -C "$cut" -c user.name=test -c user.email=test@igra.invalid commit -qm "The release alone"
+# CASE|AUTHOR|IGRA_RECUT_COMMIT (HEAD: its commit)|the refusal's words
+cases=(
+    "a commit of the test|test||only be made on Debian 12"
+    "the killed recut's commit|recut||left checked out by a recut that was stopped"
+    "the killed recut's commit, another commit named|recut|$commit|left checked out by a recut that was stopped"
+    "the killed recut's commit, named by the recut|recut|HEAD|only be made on Debian 12"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r what author named words <<<"$row"
+    git -C "$cut" reset -q --hard main
+    if [[ $author == recut ]]; then
+        git -C "$cut" -c user.name=test -c user.email=test@igra.invalid commit -q --allow-empty \
+            --author="$killed" -m "The commit of a killed recut"
+    fi
+    [[ $named != HEAD ]] || named=$(git -C "$cut" rev-parse HEAD)
+    status=0
+    PATH=$scratch/bin:$PATH IGRA_RECUT_COMMIT=$named timeout 20 "$cut/scripts/release" >"$scratch/log" 2>&1 ||
+        status=$?
+    if ((status == 1)) && [[ $(wc -l <"$scratch/log") -eq 1 ]] && grep -qF "$words" "$scratch/log"; then
+        echo "ok: the release of $what: $(cat "$scratch/log")"
+    else
+        fail "the release of $what: status $status, not the one sentence with '$words': $(cat "$scratch/log")"
+    fi
+done
 echo "$failures failed"
 ((failures == 0))
