@@ -74,7 +74,7 @@ if [[ ! $epoch =~ ^[0-9]+$ ]]; then
 else
     stamp=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
     # shellcheck disable=SC2016 # the backquotes are the notes' own
-    [[ -n $(sed -n 's/^Cut from commit `\([0-9a-f]\{40\}\)`.*/\1/p' "$folder/RELEASE-NOTES.md") ]] ||
+    [[ -n $(sed -n 's/^Cut from commit `\([0-9a-f]\{40,64\}\)`.*/\1/p' "$folder/RELEASE-NOTES.md") ]] ||
         fail "the release notes name no commit"
     # times NAME TIME...: fails unless every TIME ("YYYY-MM-DD HH:MM:SS", UTC) is the commit's.
     times() {
