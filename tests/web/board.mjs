@@ -1,7 +1,8 @@
 // What the page's tests and benchmark share, in every engine: the page opened in a tab with its
 // drawing, timers and ticks counted, waiting on the page, PNG and BMP decoding, and the expected
 // board composed from the assets at the positions the game uses.
-import {existsSync, readFileSync} from 'node:fs';
+import {existsSync, mkdtempSync, readFileSync, rmSync} from 'node:fs';
+import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {inflateSync} from 'node:zlib';
 
@@ -14,6 +15,23 @@ export const hatsLifted = [[31, 37], [233, 1], [433, 41]];
 export const startPlace = [260, 308];
 // Where a player clicks the Start button.
 export const startClick = [324, 322];
+
+// Folders made by tempFolder, removed when the process exits, however it ends (a watchdog's
+// exit too).
+const tempFolders = [];
+process.on('exit', () => {
+  for (const folder of tempFolders) {
+    rmSync(folder, {recursive: true, force: true});
+  }
+});
+
+// A new folder in the system's temporary folder, its name beginning with `prefix`, removed when
+// the process exits if it is still there.
+export function tempFolder(prefix) {
+  const folder = mkdtempSync(join(tmpdir(), prefix));
+  tempFolders.push(folder);
+  return folder;
+}
 
 // Ends the process with a sentence on standard error.
 export function fail(sentence) {

@@ -7,13 +7,12 @@
 // one coin and Start are on screen within 20 s. A proof run by hand, not part of CI.
 // Usage: node frame_turns.mjs ENGINE PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER [RUNS]
 //        (RUNS turns in each sandbox, 20 unless given)
-import {mkdtempSync, rmSync, writeFileSync} from 'node:fs';
-import {tmpdir} from 'node:os';
+import {rmSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
 
 import {
   checkPage, clickBoard, composeBoard, decodePng, framingPage, hatHomes, hatsLifted, hatsLowered,
-  loadSprites, screenshotBoard, startClick,
+  loadSprites, screenshotBoard, startClick, tempFolder,
 } from './board.mjs';
 import {engineNames, frameOf, launchEngine} from './engines.mjs';
 import {serve} from './server.mjs';
@@ -121,7 +120,7 @@ try {
   const game = await serve(pageFolder);
   servers.push(game);
   const gameUrl = game.url.replace('127.0.0.1', 'localhost');
-  const host = mkdtempSync(join(tmpdir(), 'igra-site-'));
+  const host = tempFolder('igra-site-');
   folders.push(host);
   sandboxes.forEach((sandbox, i) => writeFileSync(join(host, `frame${i}.html`),
                                                   framingPage(gameUrl, sandbox, 800, 480)));

@@ -6,7 +6,9 @@
 // the server while a game is open leaves that game and the files it is served alone, and is the
 // next start, with the server gone; a new worker whose install fails (a change to the worker
 // alone with one file answered 500, or a half-copied update) leaves the previous version
-// starting, its cache whole.
+// starting, its cache whole; a new version whose cache is lost while it waits keeps its files
+// again as it takes over, or, with the server gone then, leaves the version before it whole and
+// serving.
 import {execFileSync} from 'node:child_process';
 import {copyFileSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -24,9 +26,13 @@ const workerMaker = fileURLToPath(new URL('worker.mjs', webPackaging));
 const startLimit = 3000;
 
 // Every store the page at `tab` sees: cookies, local and session storage, databases, caches
-// (with the addresses each keeps) and service worker registrations.
+// (with the addresses each keeps) and service worker registrations; {unreadable} where the tab
+// holds no page of ours (a browser's error page after a failed start).
 async function hostedStore(tab) {
   const inPage = await tab.evaluate(async () => {
+    if (!self.caches || !navigator.serviceWorker) {
+      return {unreadable: `no stores in ${location.href}`, caches: [], workers: []};
+    }
     const caches = [];
     for (const name of await self.caches.keys()) {
       const kept = await (await self.caches.open(name)).keys();
@@ -46,8 +52,9 @@ async function hostedStore(tab) {
 
 // Resolves to {active} once a service worker is active for the page's folder (within 15 s), or
 // to {active: false, none, why}: `none` when this engine offers the page no service worker at
-// all on this origin (none in the page, or registering refused), which alone excuses a test
-// from the offline checks.
+// all on this origin (none in the page, the origin not counted as secure, or registering refused
+// for its security), which alone excuses a test from the offline checks. A worker that fails to
+// load or to run is no excuse.
 async function workerState(tab) {
   const active = await eventually(tab, 15000, async () => {
     const workers = navigator.serviceWorker;
@@ -59,7 +66,7 @@ async function workerState(tab) {
     return {active: true, none: false, why: ''};
   }
   return tab.evaluate(async () => {
-    if (!('serviceWorker' in navigator)) {
+    if (!('serviceWorker' in navigator) || !isSecureContext) {
       return {active: false, none: true,
               why: 'this engine offers no service workers to the page on this origin'};
     }
@@ -73,7 +80,8 @@ async function workerState(tab) {
     try {
       await navigator.serviceWorker.register('service-worker.js');
     } catch (error) {
-      return {active: false, none: true, why: `this engine refuses the worker here: ${error}`};
+      return {active: false, none: error.name === 'SecurityError',
+              why: `registering the worker failed: ${error}`};
     }
     return {active: false, none: false,
             why: 'no worker active within 15 s, though one can register here'};
@@ -252,7 +260,7 @@ async function checkStore(tab, appUrl, keptFiles, check, when, ms = 0) {
   do {
     store = await hostedStore(tab);
     const cache = store.caches[0];
-    ok = store.cookies === 0 && store.cookie === 0 && store.local === 0 && store.session === 0 &&
+    ok = !store.unreadable && store.cookies === 0 && store.cookie === 0 && store.local === 0 && store.session === 0 &&
          store.databases === 0 && store.caches.length === 1 && cache.name.startsWith('igra-') &&
          cache.kept.join() === expected && store.workers.join() === appUrl;
   } while (!ok && Date.now() < end && (await sleep(100), true));
@@ -352,41 +360,49 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
           `the new worker ${fate}; icon-192.png ${icon} pixels wide; ${
               JSON.stringify({workers: during, caches: store.caches.map((c) => c.name)})}`);
 
-    // The new version's cache lost while it waits (as when a worker of another version, taking
-    // over during its install, deletes every cache but its own): it keeps its files again as it
-    // takes over, once the open page is closed, before it serves the next start (with the server
-    // there).
     const waiting = store.caches.find((c) => c.name !== first);
     const keptUrls = keptFiles.map((name) => appUrl + name).sort().join();
     check(waiting !== undefined && waiting.kept.join() === keptUrls,
           'the waiting version keeps the page\'s own files in a cache of its own',
           JSON.stringify(store.caches));
-    if (waiting !== undefined) {
-      await tab.evaluate((name) => caches.delete(name), waiting.name);
-    }
-    tab = await closeAndOpen(engine, tab);
-    await tab.goto(appUrl);
-    await boardShown(tab);
-    const kept = waiting !== undefined &&
-                 (await eventually(tab, 10000, async ([name, count]) => {
-                   // Opened only once it is there: opening makes a cache.
-                   return (await caches.has(name)) &&
-                          (await (await caches.open(name)).keys()).length === count;
-                 }, [waiting.name, keptFiles.length]));
-    check(kept, 'a new version whose cache was lost while it waited keeps its files again as it ' +
-                    'takes over', JSON.stringify((await hostedStore(tab)).caches));
 
-    // The start after, with the server gone: the new version. (A whole turn with the server gone
-    // is played below, from the other host.)
+    // The next start, the game closed and the server gone: the new version.
     await server.host('gone');
+    tab = await closeAndOpen(engine, tab);
     await startInstalled(tab, appUrl, 'the next start, with the server gone', check);
-    const version = await pageVersion(tab);
     const second = await checkStore(tab, appUrl, keptFiles, check, 'the next start', 5000);
-    const nextIcon = await servedIconWidth(tab);
-    check(version === 'version 2' && second !== first && nextIcon === 512,
-          'the next start is the new version, served its own files',
-          `the page is "${version || 'version 1'}", icon-192.png ${nextIcon} pixels wide; cache ${
-              second}`);
+    await checkVersion(tab, 'version 2', second !== first && second === (waiting || {}).name,
+                       'the next start is the new version, served its own files', second, check);
+
+    // A new version whose cache is lost while it waits (as when a worker of another version,
+    // taking over during its install, deletes every cache but its own): with the server there it
+    // keeps its files again as it takes over, before it serves the next start; with the server
+    // gone it deletes nothing, and the next start is the newest version still kept, whole.
+    let current = second;
+    for (const [marker, host, kept] of [['version 3', 'files', 'version 3'],
+                                        ['version 4', 'gone', 'version 3']]) {
+      await server.host('files');
+      newVersion(site, keptFiles, marker);
+      const offered = await updateFate(tab);
+      const before = (await hostedStore(tab)).caches.map((c) => c.name);
+      const lost = before.find((name) => name !== current) || '';
+      check(offered === 'installed' && before.length === 2 && lost !== '',
+            `${marker}: installs beside the open game and waits`,
+            `the new worker ${offered}; caches ${JSON.stringify(before)}`);
+      if (lost) {
+        await tab.evaluate((name) => caches.delete(name), lost);
+      }
+      // The server as it is to be before the page closes: the new version may take over then.
+      await server.host(host);
+      tab = await closeAndOpen(engine, tab);
+      const what = `${marker}, its cache lost while it waited, started with the server ${
+          host === 'gone' ? 'gone' : 'there'}`;
+      await startInstalled(tab, appUrl, what, check);
+      const name = await checkStore(tab, appUrl, keptFiles, check, what, 10000);
+      await checkVersion(tab, kept, name === (kept === marker ? lost : current),
+                         `${what}: the page is ${kept}, from its own whole cache`, name, check);
+      current = name;
+    }
     await tab.close();
     tab = null;
 
@@ -412,6 +428,15 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
       await tab.close();
     }
   }
+}
+
+// Checks that the page at `tab` is the version `marker` ('version N', from the second on, whose
+// icon-192.png is the 512-pixel icon) and that `ok` holds; `cacheName` is what served it.
+async function checkVersion(tab, marker, ok, what, cacheName, check) {
+  const version = (await pageVersion(tab)) || 'version 1';
+  const icon = await servedIconWidth(tab);
+  return check(version === marker && icon === 512 && ok, what,
+               `the page is "${version}", icon-192.png ${icon} pixels wide; cache ${cacheName}`);
 }
 
 // After a new worker failed to install: the page started is still the first version, and its

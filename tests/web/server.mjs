@@ -20,7 +20,9 @@ const types = {
 // HTML page (a site moved away, down for maintenance, a captive portal); 'silent' takes every
 // connection and never answers (a stalled network); 'pretty' serves the folder, but answers a
 // request for an index.html with a 308 to its folder's address, as static hosts' "pretty URL"
-// rule does.
+// rule does, and marks each file's answer `Vary: *` (an answer that depends on more than its
+// address, which a cache may not keep as it came), but for the service worker's own script,
+// which Firefox refuses to register when it comes so.
 export const hostModes = ['files', 'gone', 'not-found', 'unavailable', 'silent', 'pretty'];
 const errorPages = {
   'not-found': [404, 'Not found'],
@@ -38,6 +40,7 @@ export async function serve(folder) {
   const requests = [];
   let mode = 'files';
   let failing = null;
+  const varies = (path) => mode === 'pretty' && !path.endsWith('/service-worker.js');
   const server = createServer(async (request, response) => {
     const path = new URL(request.url, 'http://127.0.0.1').pathname;
     requests.push(path);
@@ -82,7 +85,8 @@ export async function serve(folder) {
         return refuse(404);
       }
       const body = await readFile(file);
-      response.writeHead(200, {'Content-Type': types[extname(file)], 'Cache-Control': 'no-store'});
+      response.writeHead(200, {'Content-Type': types[extname(file)], 'Cache-Control': 'no-store',
+                               ...(varies(path) ? {'Vary': '*'} : {})});
       response.end(request.method === 'HEAD' ? undefined : body);
     } catch {
       refuse(404);

@@ -15,16 +15,16 @@
 // instead of the board without WebAssembly and when the program fails to load.
 // Usage: node test_page.mjs ENGINE PAGE_FOLDER ASSETS_FOLDER NPM_FOLDER
 import {
-  copyFileSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync,
+  copyFileSync, mkdirSync, readdirSync, rmSync, writeFileSync,
 } from 'node:fs';
-import {tmpdir} from 'node:os';
 import {join} from 'node:path';
 import {pathToFileURL} from 'node:url';
 
 import {
   boardBox, boardShown, boardSize, checkPage, clickBoard, composeBoard, eventually, framingPage,
   hatHomes, hatsLifted, hatsLowered, loadSprites, motion, openPage, Picture, record,
-  screenshotBoard, sleep, startClick, startPlace, tapBoard, waitFor, waitForRest, within,
+  screenshotBoard, sleep, startClick, startPlace, tapBoard, tempFolder, waitFor, waitForRest,
+  within,
 } from './board.mjs';
 import {engineNames, frameOf, launchEngine} from './engines.mjs';
 import {checkOffline} from './offline.mjs';
@@ -134,7 +134,7 @@ async function pageFootprint(tab) {
 // The page opened from disk, alone in a folder: the board, a whole turn, idleness, what it
 // asked for and stored.
 async function checkFromDisk(engine) {
-  const folder = mkdtempSync(join(tmpdir(), 'igra-page-'));
+  const folder = tempFolder('igra-page-');
   try {
     copyFileSync(join(pageFolder, 'igra.html'), join(folder, 'igra.html'));
     const url = pathToFileURL(join(folder, 'igra.html')).href;
@@ -361,7 +361,7 @@ const keptFiles = hostedFiles.filter((name) => name !== 'service-worker.js');
 // Folders made for the test, removed at its end.
 const madeFolders = [];
 function newFolder() {
-  const folder = mkdtempSync(join(tmpdir(), 'igra-site-'));
+  const folder = tempFolder('igra-site-');
   madeFolders.push(folder);
   return folder;
 }
@@ -592,7 +592,7 @@ if (engineName === 'chromium' && failures === 0) {
   let jitless = null;
   try {
     jitless = await launchEngine('chromium', npmFolder, {switches: ['--js-flags=--jitless']});
-    const folder = mkdtempSync(join(tmpdir(), 'igra-page-'));
+    const folder = tempFolder('igra-page-');
     try {
       copyFileSync(join(pageFolder, 'igra.html'), join(folder, 'igra.html'));
       await checkSentence(jitless, pathToFileURL(join(folder, 'igra.html')).href, noWebAssembly,
