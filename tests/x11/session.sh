@@ -155,6 +155,15 @@ kill_game() {
     GAME_PID=
 }
 
+# stop_round: ends a round of a test that starts an X server for each round, whether the round
+# passed or failed: the game (when it still runs) and the round's servers are stopped, so that
+# the next round starts with nothing of this one.
+stop_round() {
+    kill_game
+    stop_display
+    XVFB_PIDS=()
+}
+
 find_window() {
     WIN=$(xdotool search --onlyvisible --classname '^igra$' 2>/dev/null | head -n 1)
     [[ -n $WIN ]]
@@ -354,12 +363,13 @@ click_at() { # client x y
 
 game_ended() { ! kill -0 "$GAME_PID" 2>/dev/null; }
 
-# Waits (at most 30 s) for the game to end; sets EXIT_STATUS. A game still running then is
-# killed and the test fails.
+# wait_exit [SECONDS]: waits (at most SECONDS, 30 by default) for the game to end; sets
+# EXIT_STATUS. A game still running then is killed and the test fails.
 wait_exit() {
+    local seconds=${1:-30}
     EXIT_STATUS=0
-    if ! wait_for 30 game_ended; then
-        fail "the game did not end within 30 s of closing its window"
+    if ! wait_for "$seconds" game_ended; then
+        fail "the game did not end within $seconds s"
         kill_game
         EXIT_STATUS=killed
         return 1

@@ -135,10 +135,15 @@ std::unique_ptr<Display> Display::Open(const char* name) {
     const std::uint32_t rootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, display->screen_->root, XCB_CW_EVENT_MASK,
                                  &rootEvents);
+    // A graphics context serves drawables of the depth it was made for, which is the windows'
+    // and not always the root's (a true-colour visual beside a root of another kind): it is made
+    // on a pixmap of the windows' depth, which it outlives.
+    const xcb_pixmap_t ofDepth = xcb_generate_id(connection);
+    xcb_create_pixmap(connection, display->depth_, ofDepth, display->screen_->root, 1, 1);
     display->gc_ = xcb_generate_id(connection);
     const std::uint32_t noExposures = 0;
-    xcb_create_gc(connection, display->gc_, display->screen_->root, XCB_GC_GRAPHICS_EXPOSURES,
-                  &noExposures);
+    xcb_create_gc(connection, display->gc_, ofDepth, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_free_pixmap(connection, ofDepth);
     display->ReadScale();
     if (display->Broken()) {
         return nullptr;
