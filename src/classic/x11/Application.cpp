@@ -4,6 +4,8 @@
 #include "classic/Sleep.h"
 #include "classic/x11/Display.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -43,6 +45,13 @@ struct TApplication::Connection {
 TApplication::TApplication(int& argc, char** argv) {
     // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
     TightenTimerSlack();
+    // libxcb writes without MSG_NOSIGNAL: a write to a server that has gone would end the
+    // program with SIGPIPE. Ignored, it fails the write instead, and the connection reports
+    // itself broken, which the loop says in its sentence.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
     connection_ = std::make_unique<Connection>();
     connection_->display = x11::Display::Open(DisplayArgument(argc, argv));
     if (!connection_->display) {
