@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The portable program reads and writes no file and opens no connection beyond the display: a
 # whole turn under strace, then closed with its close box. Allowed are what the loader opens to
-# start it (its cache and the C library), reading the X authority file, and one connection of
-# the local kind to the display's socket; anything else opened, any file opened for writing, any
-# other socket fails the test.
+# start it (its cache and the C library, wherever it looks for them), reading the X authority
+# file, and one connection of the local kind to the display's socket; any other file opened, or
+# tried and not found, any file opened for writing, any other socket fails the test.
 # Usage: test_files_touched.sh PATH/TO/igra
 set -uo pipefail
 GAME=$1
@@ -32,9 +32,11 @@ close_window
 wait_exit
 check "exit status 0 after closing" [ "$EXIT_STATUS" = 0 ]
 
-# The calls that name a file or make a socket, less the loader's and the display's.
+# The calls that name a file, less the loader's: its cache and the C library, read, in whichever
+# folders of its search path it looks for them. Only there may an open fail: any other file the
+# program tries to open, found or not, is a file it means to read or write.
 opened=$(grep -E '(open|openat|creat|mkdir|unlink|rename|truncate|symlink|link)\(' "$trace" |
-    grep -v -e '"/etc/ld.so.cache"' -e '/libc\.so\.6"' -e '/libm\.so\.6"' -e '= -1 ENOENT')
+    grep -v -e '"/etc/ld\.so\.cache", O_RDONLY' -e '"/[^"]*/libc\.so\.6", O_RDONLY')
 authority=$(grep -F "\"$XAUTHORITY\"" <<<"$opened")
 others=$(grep -vF "\"$XAUTHORITY\"" <<<"$opened")
 echo "files opened beyond the loader's: ${opened:-none}"
