@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The Linux program for any distribution asks nothing of the system but the C library: its
-# dynamic section names only glibc's libc.so.6, libm.so.6 (its maths functions, in every glibc)
-# and loader (its interpreter), with no run path; the newest glibc version it needs, read from its
-# version references, is printed and is no newer than the floor; its size is printed and is at
-# most 1.5 MB (1,500,000 bytes); it carries in its section .igra.notices exactly the third-party
-# notices that its link map asks for (or, in a release, notices that the release's notices hold).
+# dynamic section names only glibc's libc.so.6 and loader (its interpreter), not even the maths
+# library (nothing is taken from it), with no run path; the newest glibc version it needs, read
+# from its version references, is printed and is no newer than the floor; its size is printed and
+# is at most 1.5 MB (1,500,000 bytes); it carries in its section .igra.notices exactly the
+# third-party notices that its link map asks for (or, in a release, notices that the release's
+# notices hold).
 # Prints each figure and a FAIL line for each fault.
 # Usage: check_file.sh [--floor VERSION] FILE MAP TITLE
 #        check_file.sh [--floor VERSION] FILE --within NOTICES
@@ -36,7 +37,7 @@ command -v readelf >/dev/null || { echo "FAIL: readelf is missing (apt-get insta
 [[ -f $file ]] || { echo "FAIL: no file $file: build it first" >&2; exit 1; }
 readelf -h "$file" >/dev/null 2>&1 || { echo "FAIL: $file is not an ELF file" >&2; exit 1; }
 
-# The interpreter and the shared libraries: glibc's loader, libc.so.6, libm.so.6 and nothing else.
+# The interpreter and the shared libraries: glibc's loader, libc.so.6 and nothing else.
 interpreter=$(readelf -l -W "$file" | sed -n 's/.*\[Requesting program interpreter: \(.*\)\]$/\1/p')
 loader=${interpreter##*/}
 if [[ $loader == ld-linux-*.so.* ]]; then
@@ -47,7 +48,7 @@ fi
 mapfile -t needed < <(readelf -d -W "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p')
 others=()
 for library in "${needed[@]}"; do
-    [[ $library == libc.so.6 || $library == libm.so.6 || ($library == "$loader" && -n $loader) ]] ||
+    [[ $library == libc.so.6 || ($library == "$loader" && -n $loader) ]] ||
         others+=("$library")
 done
 if ((${#others[@]} > 0)); then

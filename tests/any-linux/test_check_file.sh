@@ -2,8 +2,8 @@
 # The check of the Linux program for any distribution (check_file.sh) fails on each fault it is
 # there for, named in its sentence, and passes a sound file: small fixture programs, linked as the
 # program is (the C++ runtime static, the notices embedded by embed-notices.sh), one with one more
-# shared library, a run path, a symbol newer than the floor, a size over 1.5 MB, no notices, or
-# notices other than its map's. A library that the notices cannot classify stops the embedding and
+# shared library (another one's, or glibc's maths library), a run path, a symbol newer than the
+# floor, a size over 1.5 MB, no notices, or notices other than its map's. A library that the notices cannot classify stops the embedding and
 # leaves no program behind.
 # Usage: test_check_file.sh CXX OBJCOPY   (the tool chain the program is built with)
 set -euo pipefail
@@ -54,7 +54,7 @@ plain='int main() { return 0; }'
 program sound "$plain" && embedded sound
 expect "a program of the C library alone" sound ""
 
-program library "$plain" -Wl,--no-as-needed -lxcb
+program library "$plain" -Wl,--no-as-needed -lxcb -Wl,--as-needed
 if embedded library 2>library.error; then
     fail "the notices were embedded, though no component claims libxcb.so"
 elif [[ -e library ]]; then
@@ -64,8 +64,12 @@ elif grep -q 'libxcb\.so' library.error; then
 else
     fail "the embedding's failure does not name libxcb.so: $(cat library.error)"
 fi
-program library "$plain" -Wl,--no-as-needed -lxcb
+program library "$plain" -Wl,--no-as-needed -lxcb -Wl,--as-needed
 expect "one more shared library" library "besides the C library: libxcb.so.1"
+# The maths library is glibc's too, but the program takes nothing from it: needed, it is one
+# library more than the program has.
+program maths "$plain" -Wl,--no-as-needed -lm && embedded maths
+expect "the maths library" maths "besides the C library: libm.so.6"
 
 program unnoticed "$plain"
 expect "no notices" unnoticed "no section .igra.notices"
