@@ -366,13 +366,15 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
           'the waiting version keeps the page\'s own files in a cache of its own',
           JSON.stringify(store.caches));
 
-    // The next start, the game closed and the server gone: the new version.
+    // The next start, the game closed and the server gone: the new version, and a whole turn.
     await server.host('gone');
     tab = await closeAndOpen(engine, tab);
-    await startInstalled(tab, appUrl, 'the next start, with the server gone', check);
+    const next = 'the next start, with the server gone';
+    const startedNext = await startInstalled(tab, appUrl, next, check);
     const second = await checkStore(tab, appUrl, keptFiles, check, 'the next start', 5000);
     await checkVersion(tab, 'version 2', second !== first && second === (waiting || {}).name,
                        'the next start is the new version, served its own files', second, check);
+    await playReported(tab, startedNext, next, check, playTurn);
 
     // A new version whose cache is lost while it waits (as when a worker of another version,
     // taking over during its install, deletes every cache but its own): with the server there it
