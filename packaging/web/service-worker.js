@@ -7,11 +7,10 @@
 // background: the new worker fetches every file, checks each against its digest, and stores
 // them in a cache of its own only once all are right; it takes over once no page of the
 // previous version is open, so that an open game never changes under the player, and then
-// deletes the caches of older versions here (keeping its files again first, should its own
-// cache have gone meanwhile; if they cannot be had within a few seconds, it deletes nothing and
-// serves the newest whole version kept here). If a file on the server is not the one it was
-// built with (a half-copied update), or any is missing, it does not install, and the previous
-// version stays whole.
+// deletes the caches of older versions here (should its own cache have gone meanwhile, the
+// older version serves on while it keeps its files again, and it takes over at a later start).
+// If a file on the server is not the one it was built with (a half-copied update), or any is
+// missing, it does not install, and the previous version stays whole.
 'use strict';
 
 // File names, relative to this worker, and the base64 SHA-256 of each one's bytes.
@@ -28,9 +27,6 @@ const ours = `${prefix}${version} ${folder}`;
 // the server (each file is kept for its address alone; a cache refuses to keep an answer that
 // varies with `*`).
 const droppedHeaders = ['content-encoding', 'content-length', 'transfer-encoding', 'vary'];
-// How long a version may take to fetch its files again as it takes over: the starts it is
-// about to serve wait for it.
-const takeOverLimit = 5000;
 
 async function digest(bytes) {
   const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
@@ -83,36 +79,62 @@ async function cachesHere() {
       .filter((name) => name.startsWith(prefix) && name.endsWith(` ${folder}`));
 }
 
-// As this version takes over: keeps its files again if its cache has gone since its install
-// (a worker of another version, taking over while this one installed, deletes every cache but its
-// own), then deletes the caches of other versions of this folder: no page of theirs is open any
-// more. If its files cannot be had again in time (offline, a stalled network), it deletes
-// nothing: the pages it serves come from the newest version kept (see servingCache).
-async function takeOver() {
-  if (!(await caches.has(ours))) {
-    try {
-      await keepFiles(AbortSignal.timeout(takeOverLimit));
-    } catch {
-      return;
-    }
+// Whether the cache `name` holds every one of this version's files (a version's cache is filled
+// only once all its files are checked, but it exists, partly filled, while they are stored).
+async function whole(name) {
+  if (!(await caches.has(name))) {
+    return false;
   }
-  for (const name of await cachesHere()) {
-    if (name !== ours) {
-      await caches.delete(name);
-    }
+  const kept = new Set((await (await caches.open(name)).keys()).map((request) => request.url));
+  return Object.keys(files).every((file) => kept.has(new URL(file, folder).href));
+}
+
+// Deletes the caches of this folder's versions older than this one: no page of theirs is open
+// any more. Newer ones (a version installing now) are theirs to keep.
+async function deleteOlder() {
+  const here = await cachesHere();
+  for (const name of here.slice(0, here.indexOf(ours))) {
+    await caches.delete(name);
   }
 }
 
-// The cache the page's files are served from: this version's, or, where its files could not be
-// kept again as it took over, the newest other version's of this folder (whole once its install
-// has ended: a cache is kept only with all of its files), so that a page and its files still
-// come from one build.
-async function servingCache() {
-  if (await caches.has(ours)) {
-    return ours;
+// As this version takes over: deletes the older versions' caches, once its own is whole. Should
+// its cache have gone since its install (cleared, or deleted by a worker of another version),
+// the older version goes on serving, and this one keeps its files again in the background (see
+// refill).
+async function takeOver() {
+  if (await whole(ours)) {
+    await deleteOlder();
   }
+}
+
+// How long a refill may take before the next request for a file tries again.
+const refillLimit = 60000;
+let refilling = null;
+
+// Keeps this version's files again, once at a time, where its cache has gone.
+function refill() {
+  if (!refilling) {
+    refilling = keepFiles(AbortSignal.timeout(refillLimit)).catch(() => {}).finally(() => {
+      refilling = null;
+    });
+  }
+  return refilling;
+}
+
+// The cache that serves a page's files: the oldest whole one of this folder's versions up to
+// this one. That is this version's, but where its cache went missing as it took over, the
+// version before it goes on serving until no page is open (see the fetch listener), so that a
+// page and the files beside it always come from one build.
+async function servingCache() {
   const here = await cachesHere();
-  return here.length > 0 ? here[here.length - 1] : null;
+  const mine = here.indexOf(ours);
+  for (const name of mine < 0 ? here : here.slice(0, mine + 1)) {
+    if (await whole(name)) {
+      return name;
+    }
+  }
+  return null;
 }
 
 // The name of one of our files that `url` asks for (the folder itself is the page), or null.
@@ -135,6 +157,13 @@ self.addEventListener('fetch', (event) => {
     return;
   }
   event.respondWith((async () => {
+    if (!(await whole(ours))) {
+      event.waitUntil(refill());
+    } else if (event.request.mode === 'navigate' &&
+               (await clients.matchAll({type: 'window'})).length === 0) {
+      // A start with no page of the game open: the moment a refilled version takes over.
+      await deleteOlder();
+    }
     const cacheName = await servingCache();
     const kept = cacheName && (await caches.match(new URL(name, folder).href, {cacheName}));
     return kept || fetch(event.request);

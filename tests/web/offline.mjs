@@ -6,9 +6,8 @@
 // the server while a game is open leaves that game and the files it is served alone, and is the
 // next start, with the server gone; a new worker whose install fails (a change to the worker
 // alone with one file answered 500, or a half-copied update) leaves the previous version
-// starting, its cache whole; a new version whose cache is lost while it waits keeps its files
-// again as it takes over, or, with the server gone then, leaves the version before it whole and
-// serving.
+// starting, its cache whole; a new version whose cache is lost while it waits leaves the
+// version before it serving, at once, until it has its files again and no page is open.
 import {execFileSync} from 'node:child_process';
 import {copyFileSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -376,34 +375,57 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
                        'the next start is the new version, served its own files', second, check);
     await playReported(tab, startedNext, next, check, playTurn);
 
-    // A new version whose cache is lost while it waits (as when a worker of another version,
-    // taking over during its install, deletes every cache but its own): with the server there it
-    // keeps its files again as it takes over, before it serves the next start; with the server
-    // gone it deletes nothing, and the next start is the newest version still kept, whole.
-    let current = second;
-    for (const [marker, host, kept] of [['version 3', 'files', 'version 3'],
-                                        ['version 4', 'gone', 'version 3']]) {
+    // A new version whose cache is lost while it waits (cleared, or deleted by a worker of
+    // another version): the next start, with the server there or stalled, is at once the
+    // version before it, from its whole cache, while the new one keeps its files again in the
+    // background; the start after, with the server gone, is the new version.
+    let current = {name: second, marker: 'version 2'};
+    for (const [marker, host] of [['version 3', 'files'], ['version 4', 'silent']]) {
       await server.host('files');
       newVersion(site, keptFiles, marker);
       const offered = await updateFate(tab);
       const before = (await hostedStore(tab)).caches.map((c) => c.name);
-      const lost = before.find((name) => name !== current) || '';
+      const lost = before.find((name) => name !== current.name) || '';
       check(offered === 'installed' && before.length === 2 && lost !== '',
             `${marker}: installs beside the open game and waits`,
             `the new worker ${offered}; caches ${JSON.stringify(before)}`);
       if (lost) {
         await tab.evaluate((name) => caches.delete(name), lost);
       }
-      // The server as it is to be before the page closes: the new version may take over then.
+      // The server as it is to be before the page closes: the new version takes over then.
       await server.host(host);
       tab = await closeAndOpen(engine, tab);
       const what = `${marker}, its cache lost while it waited, started with the server ${
-          host === 'gone' ? 'gone' : 'there'}`;
+          host === 'files' ? 'there' : 'stalled'}`;
       await startInstalled(tab, appUrl, what, check);
-      const name = await checkStore(tab, appUrl, keptFiles, check, what, 10000);
-      await checkVersion(tab, kept, name === (kept === marker ? lost : current),
-                         `${what}: the page is ${kept}, from its own whole cache`, name, check);
-      current = name;
+      const serving = (await hostedStore(tab)).caches.find((c) => c.name === current.name);
+      await checkVersion(tab, current.marker,
+                         serving !== undefined && serving.kept.join() === keptUrls,
+                         `${what}: the page is ${current.marker}, from its own whole cache`,
+                         JSON.stringify(serving), check);
+      // Each file the page asks for (a picture, here) starts the new version's refill anew,
+      // where one ended with the stalled server.
+      await server.host('files');
+      const refilled = await eventually(tab, 10000, async ([name, count]) => {
+        await new Promise((done) => {
+          const picture = new Image();
+          picture.onload = picture.onerror = done;
+          picture.src = `icon-192.png?${performance.now()}`;
+        });
+        // Opened only once it is there: opening makes a cache.
+        return (await caches.has(name)) &&
+               (await (await caches.open(name)).keys()).length === count;
+      }, [lost, keptFiles.length]);
+      check(refilled, `${marker}: keeps its files again once the server answers`,
+            JSON.stringify((await hostedStore(tab)).caches));
+      await server.host('gone');
+      tab = await closeAndOpen(engine, tab);
+      const after = `${marker}, the start after, with the server gone`;
+      await startInstalled(tab, appUrl, after, check);
+      const name = await checkStore(tab, appUrl, keptFiles, check, after, 5000);
+      await checkVersion(tab, marker, name === lost, `${after}: the page is ${marker}`, name,
+                         check);
+      current = {name, marker};
     }
     await tab.close();
     tab = null;
