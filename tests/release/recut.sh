@@ -14,7 +14,7 @@
 # later commit: the next run refuses to start, saying how to restore the clone.
 # Usage: recut.sh RELEASE_FOLDER   (dist/igra-VERSION of a clean clone, as root: scripts/release)
 set -euo pipefail
-folder=$(realpath "$1")
+folder=$(realpath "${1:?Usage: recut.sh RELEASE_FOLDER (dist/igra-VERSION)}")
 tree=$(realpath "$(dirname "$folder")/..")
 here=$(dirname "$(realpath "$0")")
 fail() {
@@ -68,12 +68,14 @@ cut() {
 stop_release() {
     [[ -n $running ]] || return 0
     local i
-    kill -TERM -- "-$running" 2>/dev/null || true
+    # The pid too: a signal that came before the release's setsid finds no group of that id.
+    kill -TERM -- "-$running" 2>/dev/null || kill -TERM "$running" 2>/dev/null || true
     for ((i = 0; i < 600; i++)); do
-        kill -0 -- "-$running" 2>/dev/null || break
+        kill -0 -- "-$running" 2>/dev/null || kill -0 "$running" 2>/dev/null || break
         sleep 0.1
     done
     kill -KILL -- "-$running" 2>/dev/null || true
+    kill -KILL "$running" 2>/dev/null || true
     wait "$running" 2>/dev/null || true
     for ((i = 0; i < 50; i++)); do
         kill -0 -- "-$running" 2>/dev/null || break
