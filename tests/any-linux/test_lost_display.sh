@@ -13,10 +13,18 @@ source "$here/../x11/session.sh"
 work=$(mktemp -d)
 deaf_pid=
 # stop_deaf: stops the display that stops reading, when one runs (before stop_display, which
-# waits for every process the test started).
+# waits for every process the test started): the game first, to which it may be blocked
+# writing, then the display, with a KILL after 5 s.
 stop_deaf() {
+    local i
     if [[ -n $deaf_pid ]]; then
+        kill_game
         kill "$deaf_pid" 2>/dev/null
+        for ((i = 0; i < 50; i++)); do
+            kill -0 "$deaf_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$deaf_pid" 2>/dev/null
         wait "$deaf_pid" 2>/dev/null
     fi
     deaf_pid=

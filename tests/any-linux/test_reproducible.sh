@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# The portable file has the same bytes whatever folder it is built in: built again from the same
-# sources in a new folder elsewhere, configured as the suite's build was and sharing nothing with
-# it (no compiler cache either), it must equal the suite's file byte for byte. The folder is
-# removed when the test ends, also when it is stopped by a signal. Prints how long the second
-# build took.
+# The portable file has the same bytes whatever folders its sources and its build are in: the
+# sources copied to a new folder elsewhere (the tree's files, without git) and built there,
+# configured as the suite's build was and sharing nothing with it (no compiler cache either),
+# it must equal the suite's file byte for byte. The folder is removed when the test ends, also
+# when it is stopped by a signal; each step has a time limit within the suite's. Prints how long
+# the second build took.
 # Usage: test_reproducible.sh SOURCE FILE CMAKE_ARGUMENT...
 #   SOURCE  the source tree; FILE the suite's built program; the arguments configure the second
 #   build as the suite's was
@@ -26,7 +27,7 @@ trap 'exit 130' INT
 # run COMMAND...: runs the command in a process group of its own, its output added to the log,
 # waited for in a way that a signal interrupts.
 run() {
-    setsid "$@" >>"$second/log" 2>&1 &
+    setsid timeout 100 "$@" >>"$second/log" 2>&1 &
     child=$!
     wait "$child"
     local status=$?
@@ -35,9 +36,15 @@ run() {
 }
 # A launcher from the environment (ccache) would hand back the suite's objects.
 unset CMAKE_CXX_COMPILER_LAUNCHER CMAKE_C_COMPILER_LAUNCHER
+copy=$second/source
 build=$second/build
+mkdir "$copy"
+if ! (cd "$source" && scripts/tree-files | xargs -0 cp -a --parents -t "$copy"); then
+    echo "FAIL: the sources could not be copied to $copy" >&2
+    exit 1
+fi
 started=$EPOCHREALTIME
-if ! run cmake -S "$source" -B "$build" "$@" || ! run cmake --build "$build" --target igra; then
+if ! run cmake -S "$copy" -B "$build" "$@" || ! run cmake --build "$build" --target igra; then
     cat "$second/log" >&2
     echo "FAIL: the second build failed" >&2
     exit 1
