@@ -48,7 +48,7 @@ TApplication::TApplication(int& argc, char** argv) {
     // libxcb writes without MSG_NOSIGNAL: a write to a server that has gone would end the
     // program with SIGPIPE. Ignored, it fails the write instead, and the connection reports
     // itself broken, which the loop says in its sentence.
-    struct sigaction ignore {};
+    struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, nullptr);
