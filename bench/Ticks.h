@@ -2,6 +2,7 @@
 // a bare loop of 1 ms sleeps run on a thread of its own beside what is measured.
 #pragma once
 
+#include "classic/Random.h"
 #include "classic/Sleep.h"
 
 #include <sys/prctl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <thread>
 #include <vector>
@@ -85,5 +87,21 @@ private:
     Ticks ticks_;
     double cpu_ = 0;
 };
+
+// Always the same draws: the longest shuffle (29 swaps), its pairs in turn.
+class LongestShuffle final : public classic::RandomSource {
+public:
+    void Seed(std::uint32_t) override {}
+    int Below(int n) override { return n == 15 ? 14 : next_++ % n; }
+
+private:
+    int next_ = 0;
+};
+
+// The middle value of `v` (0 when empty).
+inline double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
 
 } // namespace bench

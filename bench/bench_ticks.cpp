@@ -29,6 +29,8 @@ namespace {
 using bench::Clock;
 using bench::CpuSeconds;
 using bench::Floor;
+using bench::LongestShuffle;
+using bench::Median;
 using bench::Ticks;
 
 // One measured stretch: its ticks, the floor's ticks beside it, CPU per tick without the
@@ -96,21 +98,6 @@ Ticks FloorAlone(unsigned long slackNs, int n) {
     Floor floor(slackNs);
     std::this_thread::sleep_for(std::chrono::milliseconds(n));
     return floor.Stop();
-}
-
-// Always the same draws: the longest shuffle (29 swaps), its pairs in turn.
-class LongestShuffle final : public classic::RandomSource {
-public:
-    void Seed(std::uint32_t) override {}
-    int Below(int n) override { return n == 15 ? 14 : next_++ % n; }
-
-private:
-    int next_ = 0;
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Row {

@@ -19,6 +19,8 @@ namespace {
 using bench::Clock;
 using bench::CpuSeconds;
 using bench::Floor;
+using bench::LongestShuffle;
+using bench::Median;
 using bench::Ticks;
 
 std::vector<Clock::time_point>* recording = nullptr;
@@ -45,21 +47,6 @@ Measurement Measure(const std::function<void()>& work) {
     m.ticks = Ticks::From(starts, end);
     m.cpuPerTickUs = (cpu - floor.Cpu()) * 1e6 / double(std::max<std::size_t>(1, starts.size()));
     return m;
-}
-
-// Always the same draws: the longest shuffle (29 swaps), its pairs in turn.
-class LongestShuffle final : public classic::RandomSource {
-public:
-    void Seed(std::uint32_t) override {}
-    int Below(int n) override { return n == 15 ? 14 : next_++ % n; }
-
-private:
-    int next_ = 0;
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 struct Row {

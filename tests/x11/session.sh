@@ -290,15 +290,22 @@ lowered_hats=(118,210 320,174 520,214)       # hats lowered over the coins
 lifted_hats=(118,90 320,54 520,94)           # hats lifted, 10 pixels above home
 start_button=324,322
 
+# check_one_coin WHAT INDEX...: checks that exactly one of the sampled pixels p[INDEX] is a
+# coin's gold.
+check_one_coin() {
+    local what=$1 i gold=0
+    shift
+    for i in "$@"; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
+    check "$what ($gold)" [ $gold -eq 1 ]
+}
+
 # check_dealt FILE: the dealt board in a picture of the client area: white ground, exactly one
 # coin in view, the three hats at home, the Start button. Leaves the colours read in `p`.
 check_dealt() {
     mapfile -t p < <(pixels "$1" 5,5 650,340 "${coin_centres[@]}" "${home_hats[@]}" $start_button)
     check "white ground" is_white "${p[0]}"
     check "white ground in the far corner" is_white "${p[1]}"
-    gold=0
-    for i in 2 3 4; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
-    check "exactly one coin in view ($gold)" [ $gold -eq 1 ]
+    check_one_coin "exactly one coin in view" 2 3 4
     for i in 5 6 7; do check "hat $((i - 4)) at home" is_dark "${p[$i]}"; done
     check "Start button shown" is_red "${p[8]}"
 }
@@ -315,9 +322,7 @@ check_shuffled() {
 # check_revealed FILE: the board after a reveal: all hats lifted, one coin in view, Start back.
 check_revealed() {
     mapfile -t p < <(pixels "$1" "${coin_centres[@]}" "${lifted_hats[@]}" $start_button)
-    gold=0
-    for i in 0 1 2; do is_gold "${p[$i]}" && gold=$((gold + 1)); done
-    check "exactly one coin in view after the reveal ($gold)" [ $gold -eq 1 ]
+    check_one_coin "exactly one coin in view after the reveal" 0 1 2
     for i in 3 4 5; do check "hat $((i - 2)) lifted" is_dark "${p[$i]}"; done
     check "Start back after the reveal" is_red "${p[6]}"
 }
