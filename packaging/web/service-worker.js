@@ -9,8 +9,10 @@
 // previous version is open, so that an open game never changes under the player, and then
 // deletes the caches of older versions here (should its own cache have gone meanwhile, the
 // older version serves on while it keeps its files again, and it takes over at a later start).
-// If a file on the server is not the one it was built with (a half-copied update), or any is
-// missing, it does not install, and the previous version stays whole.
+// Each cache holds, last, the list of the files its version kept, and is judged whole and
+// served by that list, so that an older version serves its own files whatever a newer one
+// lists. If a file on the server is not the one it was built with (a half-copied update), or
+// any is missing, it does not install, and the previous version stays whole.
 'use strict';
 
 // File names, relative to this worker, and the base64 SHA-256 of each one's bytes.
@@ -27,6 +29,24 @@ const ours = `${prefix}${version} ${folder}`;
 // the server (each file is kept for its address alone; a cache refuses to keep an answer that
 // varies with `*`).
 const droppedHeaders = ['content-encoding', 'content-length', 'transfer-encoding', 'vary'];
+// Where each cache keeps the names of its version's files (no file's name has a '?').
+const listAddress = `${folder}?kept-files`;
+
+// The address of the file `name` of this folder.
+function address(name) {
+  return new URL(name, folder).href;
+}
+
+// A signal that aborts after `ms`: AbortSignal.timeout where the browser has it, a timer on an
+// AbortController where it has not (Safari before 16, Chrome before 103, Firefox before 100).
+function timeLimit(ms) {
+  if (typeof AbortSignal.timeout === 'function') {
+    return AbortSignal.timeout(ms);
+  }
+  const controller = new AbortController();
+  setTimeout(() => controller.abort(), ms);
+  return controller.signal;
+}
 
 async function digest(bytes) {
   const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
@@ -40,7 +60,7 @@ async function digest(bytes) {
 async function fetchChecked(name, expected, signal) {
   // The server's bytes: a copy in the browser's HTTP cache only once the server has said it is
   // still current (so the page just loaded need not come twice).
-  const response = await fetch(new URL(name, folder).href, {cache: 'no-cache', signal});
+  const response = await fetch(address(name), {cache: 'no-cache', signal});
   if (!response.ok) {
     throw new Error(`${name}: the server answered ${response.status}`);
   }
@@ -53,9 +73,10 @@ async function fetchChecked(name, expected, signal) {
   return new Response(bytes, {status: 200, statusText: 'OK', headers});
 }
 
-// Fetches and checks every file (given up when `signal` aborts), then stores them all. A cache
-// this install made is deleted if storing fails; one that was there before (the same version,
-// kept by an earlier install) is left as it was.
+// Fetches and checks every file (given up when `signal` aborts), then stores them all, and
+// their list last, which makes the cache whole. A cache this install made is deleted if storing
+// fails; one that was there before (the same version, kept by an earlier install) is left as it
+// was.
 async function keepFiles(signal) {
   const names = Object.keys(files);
   const responses =
@@ -63,8 +84,9 @@ async function keepFiles(signal) {
   const existed = await caches.has(ours);
   try {
     const cache = await caches.open(ours);
-    await Promise.all(
-        names.map((name, i) => cache.put(new URL(name, folder).href, responses[i])));
+    await Promise.all(names.map((name, i) => cache.put(address(name), responses[i])));
+    await cache.put(listAddress, new Response(JSON.stringify(names),
+                                              {headers: {'Content-Type': 'application/json'}}));
   } catch (error) {
     if (!existed) {
       await caches.delete(ours);
@@ -79,21 +101,27 @@ async function cachesHere() {
       .filter((name) => name.startsWith(prefix) && name.endsWith(` ${folder}`));
 }
 
-// Whether the cache `name` holds every one of this version's files (a version's cache is filled
-// only once all its files are checked, but it exists, partly filled, while they are stored).
+// The names of the files of the cache `name`'s version where it holds them all, or null (a
+// version's cache exists, partly filled, while its files are stored, and its list comes last).
+// A cache kept by a worker that wrote no list is judged by this version's files. Looked up by
+// caches.match alone: opening a cache makes it, and would bring back one that another worker
+// has just deleted.
 async function whole(name) {
-  if (!(await caches.has(name))) {
-    return false;
-  }
-  const kept = new Set((await (await caches.open(name)).keys()).map((request) => request.url));
-  return Object.keys(files).every((file) => kept.has(new URL(file, folder).href));
+  const list = await caches.match(listAddress, {cacheName: name});
+  const names = list ? await list.json() : Object.keys(files);
+  const kept = await Promise.all(
+      names.map((file) => caches.match(address(file), {cacheName: name})));
+  return kept.every(Boolean) ? names : null;
 }
 
 // Deletes the caches of this folder's versions older than this one: no page of theirs is open
-// any more. Newer ones (a version installing now) are theirs to keep.
+// any more. Newer ones (a version installing now) are theirs to keep. Where this version's
+// cache is not there (deleted meanwhile), which are older is unknown, and none is deleted: one
+// of them may be what serves.
 async function deleteOlder() {
   const here = await cachesHere();
-  for (const name of here.slice(0, here.indexOf(ours))) {
+  const mine = here.indexOf(ours);
+  for (const name of mine < 0 ? [] : here.slice(0, mine)) {
     await caches.delete(name);
   }
 }
@@ -110,47 +138,70 @@ async function takeOver() {
 
 // How long a refill may take before the next request for a file tries again.
 const refillLimit = 60000;
+// After a failed refill, the next waits this long, twice as long after each further failure,
+// up to the longest wait: a lasting fault (storage full) fetches the files again only now and
+// then, not at each file the page asks for.
+const firstWait = 2000;
+const longestWait = 300000;
 let refilling = null;
+let failures = 0;
+let nextRefill = 0;
 
-// Keeps this version's files again, once at a time, where its cache has gone.
+// Keeps this version's files again, once at a time and not before the wait after a failure,
+// where its cache has gone. Resolves once that refill ends; never rejects.
 function refill() {
-  if (!refilling) {
-    refilling = keepFiles(AbortSignal.timeout(refillLimit)).catch(() => {}).finally(() => {
-      refilling = null;
-    });
+  if (!refilling && Date.now() >= nextRefill) {
+    refilling = Promise.resolve()
+                    .then(() => keepFiles(timeLimit(refillLimit)))
+                    .then(() => {
+                      failures = 0;
+                    }, () => {
+                      nextRefill = Date.now() + Math.min(longestWait, firstWait * 2 ** failures);
+                      failures += 1;
+                    })
+                    .finally(() => {
+                      refilling = null;
+                    });
   }
-  return refilling;
+  return refilling || Promise.resolve();
 }
 
-// The cache that serves a page's files: the oldest whole one of this folder's versions up to
-// this one. That is this version's, but where its cache went missing as it took over, the
-// version before it goes on serving until no page is open (see the fetch listener), so that a
-// page and the files beside it always come from one build.
+// The cache that serves a page's files, as {name, files} (its version's file names), or null:
+// the oldest whole one of this folder's versions up to this one. That is this version's, but
+// where its cache went missing as it took over, the version before it goes on serving until no
+// page is open (see the fetch listener), so that a page and the files beside it always come
+// from one build.
 async function servingCache() {
   const here = await cachesHere();
   const mine = here.indexOf(ours);
   for (const name of mine < 0 ? here : here.slice(0, mine + 1)) {
-    if (await whole(name)) {
-      return name;
+    const kept = await whole(name);
+    if (kept) {
+      return {name, files: kept};
     }
   }
   return null;
 }
 
-// The name of one of our files that `url` asks for (the folder itself is the page), or null.
+// The name of the file of this folder that `url` asks for (the folder itself is the page), or
+// null where it asks for none: another folder, or a path below this one. Whether it is one of
+// the files kept is for the serving cache's list to say: an older version's page may ask for
+// a file this version does not keep.
 function fileAsked(url) {
   if (!url.startsWith(folder)) {
     return null;
   }
   const path = new URL(url).pathname.slice(new URL(folder).pathname.length);
-  const name = path === '' ? 'index.html' : path;
-  return Object.prototype.hasOwnProperty.call(files, name) ? name : null;
+  if (path.includes('/')) {
+    return null;
+  }
+  return path === '' ? 'index.html' : path;
 }
 
 self.addEventListener('install', (event) => event.waitUntil(keepFiles()));
 self.addEventListener('activate', (event) => event.waitUntil(takeOver()));
-// Our files come from our cache, whatever the network would answer; only a file the browser
-// has since dropped from it goes to the server, as without a worker.
+// Our files come from the serving cache, whatever the network would answer; a file it does not
+// list, or one the browser has since dropped from it, goes to the server, as without a worker.
 self.addEventListener('fetch', (event) => {
   const name = event.request.method === 'GET' ? fileAsked(event.request.url) : null;
   if (name === null) {
@@ -164,8 +215,9 @@ self.addEventListener('fetch', (event) => {
       // A start with no page of the game open: the moment a refilled version takes over.
       await deleteOlder();
     }
-    const cacheName = await servingCache();
-    const kept = cacheName && (await caches.match(new URL(name, folder).href, {cacheName}));
+    const serving = await servingCache();
+    const kept = serving && serving.files.includes(name) &&
+                 (await caches.match(address(name), {cacheName: serving.name}));
     return kept || fetch(event.request);
   })());
 });
