@@ -7,7 +7,9 @@
 // next start, with the server gone; a new worker whose install fails (a change to the worker
 // alone with one file answered 500, or a half-copied update) leaves the previous version
 // starting, its cache whole; a new version whose cache is lost while it waits leaves the
-// version before it serving, at once, until it has its files again and no page is open.
+// version before it serving, at once, until it has its files again and no page is open, and so
+// does one that adds a file, with the server gone; a worker run where AbortSignal.timeout does
+// not exist starts the page with its cache lost, online, and keeps its files again.
 import {execFileSync} from 'node:child_process';
 import {copyFileSync, readFileSync, writeFileSync} from 'node:fs';
 import {join} from 'node:path';
@@ -51,9 +53,9 @@ async function hostedStore(tab) {
 
 // Resolves to {active} once a service worker is active for the page's folder (within 15 s), or
 // to {active: false, none, why}: `none` when this engine offers the page no service worker at
-// all on this origin (none in the page, the origin not counted as secure, or registering refused
-// for its security), which alone excuses a test from the offline checks. A worker that fails to
-// load or to run is no excuse.
+// all on this origin (none in the page, or the origin not counted as secure), which alone
+// excuses a test from the offline checks. A worker that fails to register (a SecurityError
+// too: the page's own policy refusing it raises one), to load or to run is no excuse.
 async function workerState(tab) {
   const active = await eventually(tab, 15000, async () => {
     const workers = navigator.serviceWorker;
@@ -79,8 +81,7 @@ async function workerState(tab) {
     try {
       await navigator.serviceWorker.register('service-worker.js');
     } catch (error) {
-      return {active: false, none: error.name === 'SecurityError',
-              why: `registering the worker failed: ${error}`};
+      return {active: false, none: false, why: `registering the worker failed: ${error}`};
     }
     return {active: false, none: false,
             why: 'no worker active within 15 s, though one can register here'};
@@ -174,8 +175,13 @@ async function updateFate(tab, whileWaiting = async () => {}) {
 // ('version N') and icon-192.png drawn anew (as the 512-pixel icon, which tells it apart), and
 // the worker made for them. With `workerOnly`, the files stay and only the worker's own text
 // changes; with `halfCopied`, the previous index.html stays beside the new worker and icon, as
-// an update copied halfway leaves them.
-function newVersion(site, keptFiles, marker, {workerOnly = false, halfCopied = false} = {}) {
+// an update copied halfway leaves them. `keptFiles` may name a file the previous version did
+// not keep: `added`, written here.
+function newVersion(site, keptFiles, marker,
+                    {workerOnly = false, halfCopied = false, added = null} = {}) {
+  if (added) {
+    writeFileSync(join(site.folder, added), `${marker}\n`);
+  }
   let template = workerTemplate;
   const page = join(site.folder, 'index.html');
   const previous = readFileSync(page);
@@ -248,11 +254,16 @@ async function closeAndOpen(engine, tab) {
   return engine.open();
 }
 
+// The addresses a version's cache keeps, sorted: its files (`keptFiles`) and their list.
+function cacheAddresses(appUrl, keptFiles) {
+  return [...keptFiles.map((name) => appUrl + name), `${appUrl}?kept-files`].sort().join();
+}
+
 // Checks that the hosted page at `appUrl` stores nothing but its worker's one cache, which
-// holds exactly the page's own files, within `ms` (a worker that has just taken over deletes
-// the previous version's cache). Resolves to the cache's name.
+// holds exactly the page's own files and their list, within `ms` (a worker that has just taken
+// over deletes the previous version's cache). Resolves to the cache's name.
 async function checkStore(tab, appUrl, keptFiles, check, when, ms = 0) {
-  const expected = keptFiles.map((name) => appUrl + name).sort().join();
+  const expected = cacheAddresses(appUrl, keptFiles);
   const end = Date.now() + ms;
   let store;
   let ok;
@@ -263,7 +274,8 @@ async function checkStore(tab, appUrl, keptFiles, check, when, ms = 0) {
          store.databases === 0 && store.caches.length === 1 && cache.name.startsWith('igra-') &&
          cache.kept.join() === expected && store.workers.join() === appUrl;
   } while (!ok && Date.now() < end && (await sleep(100), true));
-  check(ok, `${when}: nothing stored but the worker's one cache of the page's own files`,
+  check(ok, `${when}: nothing stored but the worker's one cache of the page's own files and ` +
+                'their list',
         JSON.stringify(store));
   return store.caches.length > 0 ? store.caches[0].name : '';
 }
@@ -326,9 +338,7 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
                                         return updateFate(tab, play);
                                       });
       // The cache the new worker would fill (its name is written into it).
-      const [, version] = /^const version = '(\w+)';$/m.exec(
-          readFileSync(join(site.folder, 'service-worker.js'), 'utf8'));
-      const own = `igra-${version} ${appUrl}`;
+      const own = cacheOf(site.folder, appUrl);
       check(fate === 'redundant' && own !== first,
             `${update}: the new worker, with a cache name of its own, does not install`,
             `the new worker ${fate}, its cache ${own}`);
@@ -360,7 +370,7 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
               JSON.stringify({workers: during, caches: store.caches.map((c) => c.name)})}`);
 
     const waiting = store.caches.find((c) => c.name !== first);
-    const keptUrls = keptFiles.map((name) => appUrl + name).sort().join();
+    const keptUrls = cacheAddresses(appUrl, keptFiles);
     check(waiting !== undefined && waiting.kept.join() === keptUrls,
           'the waiting version keeps the page\'s own files in a cache of its own',
           JSON.stringify(store.caches));
@@ -376,13 +386,18 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
     await playReported(tab, startedNext, next, check, playTurn);
 
     // A new version whose cache is lost while it waits (cleared, or deleted by a worker of
-    // another version): the next start, with the server there or stalled, is at once the
+    // another version): the next start, with the server there, stalled or gone, is at once the
     // version before it, from its whole cache, while the new one keeps its files again in the
-    // background; the start after, with the server gone, is the new version.
-    let current = {name: second, marker: 'version 2'};
-    for (const [marker, host] of [['version 3', 'files'], ['version 4', 'silent']]) {
+    // background; the start after, with the server gone, is the new version. The last adds a
+    // file, which the version before it does not keep: that version still serves, and plays a
+    // whole turn.
+    let current = {name: second, marker: 'version 2', files: keptFiles};
+    const added = 'added.txt';
+    for (const [marker, host, files] of [['version 3', 'files', keptFiles],
+                                         ['version 4', 'silent', keptFiles],
+                                         ['version 5', 'gone', [...keptFiles, added]]]) {
       await server.host('files');
-      newVersion(site, keptFiles, marker);
+      newVersion(site, files, marker, {added: files.includes(added) ? added : null});
       const offered = await updateFate(tab);
       const before = (await hostedStore(tab)).caches.map((c) => c.name);
       const lost = before.find((name) => name !== current.name) || '';
@@ -396,36 +411,31 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
       await server.host(host);
       tab = await closeAndOpen(engine, tab);
       const what = `${marker}, its cache lost while it waited, started with the server ${
-          host === 'files' ? 'there' : 'stalled'}`;
-      await startInstalled(tab, appUrl, what, check);
+          {files: 'there', silent: 'stalled', gone: 'gone'}[host]}`;
+      const startedLost = await startInstalled(tab, appUrl, what, check);
       const serving = (await hostedStore(tab)).caches.find((c) => c.name === current.name);
-      await checkVersion(tab, current.marker,
-                         serving !== undefined && serving.kept.join() === keptUrls,
-                         `${what}: the page is ${current.marker}, from its own whole cache`,
-                         JSON.stringify(serving), check);
+      await checkVersion(
+          tab, current.marker,
+          serving !== undefined && serving.kept.join() === cacheAddresses(appUrl, current.files),
+          `${what}: the page is ${current.marker}, from its own whole cache`,
+          JSON.stringify(serving), check);
+      if (host === 'gone') {
+        await playReported(tab, startedLost, what, check, playTurn);
+      }
       // Each file the page asks for (a picture, here) starts the new version's refill anew,
-      // where one ended with the stalled server.
+      // where one ended with the stalled server or with none.
       await server.host('files');
-      const refilled = await eventually(tab, 10000, async ([name, count]) => {
-        await new Promise((done) => {
-          const picture = new Image();
-          picture.onload = picture.onerror = done;
-          picture.src = `icon-192.png?${performance.now()}`;
-        });
-        // Opened only once it is there: opening makes a cache.
-        return (await caches.has(name)) &&
-               (await (await caches.open(name)).keys()).length === count;
-      }, [lost, keptFiles.length]);
+      const refilled = await keptAgain(tab, lost, files);
       check(refilled, `${marker}: keeps its files again once the server answers`,
             JSON.stringify((await hostedStore(tab)).caches));
       await server.host('gone');
       tab = await closeAndOpen(engine, tab);
       const after = `${marker}, the start after, with the server gone`;
       await startInstalled(tab, appUrl, after, check);
-      const name = await checkStore(tab, appUrl, keptFiles, check, after, 5000);
+      const name = await checkStore(tab, appUrl, files, check, after, 5000);
       await checkVersion(tab, marker, name === lost, `${after}: the page is ${marker}`, name,
                          check);
-      current = {name, marker};
+      current = {name, marker, files};
     }
     await tab.close();
     tab = null;
@@ -447,10 +457,79 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
     const startedPretty =
         await startInstalled(tab, prettyUrl, `${prettyWhat}, reloaded with it gone`, check);
     await playReported(tab, startedPretty, `${prettyWhat}, reloaded with it gone`, check, playTurn);
+    await tab.close();
+    tab = null;
+
+    await checkWithoutTimeout({engine, check, playTurn, site: hostedCopy(), keptFiles, servers});
   } finally {
     if (tab) {
       await tab.close();
     }
+  }
+}
+
+// Resolves to whether the cache `name` at `tab` holds `keptFiles` and their list within 10 s,
+// the page asking for a picture meanwhile (each file asked for may start a refill).
+async function keptAgain(tab, name, keptFiles) {
+  return eventually(tab, 10000, async ([cacheName, count]) => {
+    await new Promise((done) => {
+      const picture = new Image();
+      picture.onload = picture.onerror = done;
+      picture.src = `icon-192.png?${performance.now()}`;
+    });
+    // Opened only once it is there: opening makes a cache.
+    return (await caches.has(cacheName)) &&
+           (await (await caches.open(cacheName)).keys()).length === count;
+  }, [name, keptFiles.length + 1]);
+}
+
+// The name of the cache the worker in `folder` fills for the page at `appUrl`.
+function cacheOf(folder, appUrl) {
+  const [, version] = /^const version = '(\w+)';$/m.exec(
+      readFileSync(join(folder, 'service-worker.js'), 'utf8'));
+  return `igra-${version} ${appUrl}`;
+}
+
+// The page at `site`, on an origin of its own, with a worker run where AbortSignal.timeout
+// does not exist (as in the browsers before it): the worker served with it deleted first.
+// Installed, its cache lost, started with the server there: the page starts, and the worker
+// keeps its files again; started after that with the server gone, it plays from them.
+async function checkWithoutTimeout({engine, check, playTurn, site, keptFiles, servers}) {
+  const worker = join(site.folder, 'service-worker.js');
+  const text = readFileSync(worker, 'utf8');
+  const strict = "'use strict';\n";
+  if (!text.includes(strict)) {
+    throw new Error(`no "${strict.trim()}" line in ${worker} to put the deletion after`);
+  }
+  writeFileSync(worker, text.replace(strict, `${strict}delete AbortSignal.timeout;\n`));
+  const server = await serve(site.root);
+  servers.push(server);
+  const appUrl = server.url + site.path;
+  const what = 'a worker without AbortSignal.timeout';
+  const tab = await engine.open();
+  try {
+    await tab.goto(appUrl);
+    await boardShown(tab);
+    const state = await workerState(tab);
+    if (!check(state.active, `${what}: active`, state.why)) {
+      return;
+    }
+    await tab.evaluate(async () => {
+      for (const name of await caches.keys()) {
+        await caches.delete(name);
+      }
+    });
+    await startInstalled(tab, appUrl, `${what}, its cache lost, started online`, check);
+    const name = cacheOf(site.folder, appUrl);
+    check(await keptAgain(tab, name, keptFiles), `${what}: keeps its files again`,
+          JSON.stringify((await hostedStore(tab)).caches));
+    await server.host('gone');
+    const offline = `${what}, started after that with the server gone`;
+    const started = await startInstalled(tab, appUrl, offline, check);
+    await checkStore(tab, appUrl, keptFiles, check, offline);
+    await playReported(tab, started, offline, check, playTurn);
+  } finally {
+    await tab.close();
   }
 }
 
