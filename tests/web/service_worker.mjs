@@ -73,7 +73,8 @@ class Storage {
       delete: async (name) => this.caches.delete(name),
       match: async (url, {cacheName}) => {
         const entry = this.caches.has(cacheName) && this.caches.get(cacheName).get(String(url));
-        const answer = entry ? new Response(entry.body.slice(0), {headers: entry.headers}) : undefined;
+        const answer =
+            entry ? new Response(entry.body.slice(0), {headers: entry.headers}) : undefined;
         return this.looked(cacheName, answer);
       },
     };
@@ -85,17 +86,23 @@ class Storage {
   }
 }
 
-// The server: the files of the version put on it now, while `up`; every request it answered.
+// The server: the files of the version put on it now, while `up`; every request it was asked.
+// While `stalled`, a request given a signal is answered only by that signal's abort, and one
+// without fails at once.
 class Server {
   constructor() {
     this.files = {};
     this.up = true;
+    this.stalled = false;
     this.asked = [];
   }
-  fetch = async (input) => {
+  fetch = async (input, {signal} = {}) => {
     const url = typeof input === 'string' ? input : input.url;
     this.asked.push(url);
-    if (!this.up) {
+    if (this.stalled && signal) {
+      await new Promise((done, fail) => signal.addEventListener('abort', () => fail(signal.reason)));
+    }
+    if (!this.up || this.stalled) {
       throw new TypeError('Failed to fetch');
     }
     const name = url.slice(folderUrl.length).split('?')[0] || 'index.html';
@@ -124,9 +131,10 @@ function version(contents) {
 }
 
 // One version's worker running on the origin: `noTimeout` leaves AbortSignal.timeout out, as
-// in the browsers before it. Its events are dispatched by the methods, each resolving once the
+// in the browsers before it; `timers`, where given, collects each setTimeout as {run, ms}
+// instead of running it. Its events are dispatched by the methods, each resolving once the
 // worker's work for it (waitUntil too) has ended.
-function run(page, origin, {noTimeout = false} = {}) {
+function run(page, origin, {noTimeout = false, timers = null} = {}) {
   const listeners = {};
   const signal = noTimeout ? Object.assign(function AbortSignal() {}, {}) : AbortSignal;
   const scope = {
@@ -136,7 +144,8 @@ function run(page, origin, {noTimeout = false} = {}) {
     clients: {matchAll: async () => origin.windows},
     fetch: origin.server.fetch,
     crypto: webcrypto,
-    btoa, URL, Response, Headers, AbortController, setTimeout, clearTimeout, console,
+    btoa, URL, Response, Headers, AbortController, clearTimeout, console,
+    setTimeout: timers ? (run, ms) => timers.push({run, ms}) : setTimeout,
     AbortSignal: signal,
     Date: {now: () => origin.now},
   };
@@ -222,6 +231,26 @@ for (const [newer, what] of [[adds, 'a new version that adds a file'],
         'without AbortSignal.timeout, the cache lost: a start online is answered and keeps the ' +
             'files again, and the next start offline comes from them',
         JSON.stringify({online, offline, refilled}));
+}
+
+// AbortSignal.timeout missing, a refill the server never answers: given up at its time limit.
+{
+  const at = origin();
+  const timers = [];
+  const worker = await installed(at, first, {noTimeout: true, timers});
+  await at.storage.api().delete(first.cache);
+  at.server.stalled = true;
+  let ended = false;
+  const asked = worker.get('icon.png').then(() => (ended = true));
+  for (let i = 0; i < 100 && timers.length === 0; ++i) {
+    await new Promise((done) => setImmediate(done));
+  }
+  const endedBefore = ended;
+  timers.forEach((timer) => timer.ms >= 60000 && timer.run());
+  await Promise.race([asked, new Promise((done) => setTimeout(done, 2000))]);
+  check(!endedBefore && ended && timers.some((timer) => timer.ms === 60000),
+        'without AbortSignal.timeout, a refill the server never answers ends at its time limit',
+        JSON.stringify({endedBefore, ended, timers}));
 }
 
 // Forced: a newer version takes over (deleting the older cache) between the older worker's
