@@ -469,9 +469,13 @@ export async function checkOffline({engine, engineName, check, playTurn, hostedC
 }
 
 // Resolves to whether the cache `name` at `tab` holds `keptFiles` and their list within 10 s,
-// the page asking for a picture meanwhile (each file asked for may start a refill).
+// the page asking for a picture meanwhile (each file asked for may start a refill); false where
+// the tab holds no page of ours (a browser's error page after a failed start).
 async function keptAgain(tab, name, keptFiles) {
   return eventually(tab, 10000, async ([cacheName, count]) => {
+    if (!self.caches) {
+      return false;
+    }
     await new Promise((done) => {
       const picture = new Image();
       picture.onload = picture.onerror = done;
