@@ -271,6 +271,8 @@ case_sway() {
 }
 
 # ---- weston in a window of an X server, without Xwayland: Qt draws the title bar.
+# The colour of weston's desktop (RRGGBB), plain, with no panel.
+WESTON_BACKGROUND=405060
 # start_weston NAME [OPTION...]: weston in a window of an X server of its own (Xvfb), with the
 # options given (--xwayland); sets WESTON_HOST (that X server's display), WESTON_RUNTIME (its
 # runtime folder, a new one named NAME), WESTON_SOCKET (igra-NAME) and WESTON_PID.
@@ -281,7 +283,7 @@ start_weston() {
     WESTON_HOST=$XVFB_DISPLAY
     WESTON_RUNTIME=$(new_runtime "$name")
     WESTON_SOCKET=igra-$name
-    printf '[shell]\npanel-position=none\nbackground-color=0xff405060\n' >"$work/weston.ini"
+    printf '[shell]\npanel-position=none\nbackground-color=0xff%s\n' "$WESTON_BACKGROUND" >"$work/weston.ini"
     DISPLAY=$WESTON_HOST XDG_RUNTIME_DIR=$WESTON_RUNTIME weston --config="$work/weston.ini" \
         --backend=x11-backend.so --width=1024 --height=640 --use-pixman --idle-time=0 \
         --socket="$WESTON_SOCKET" "$@" >"$work/$name.log" 2>&1 &
@@ -307,25 +309,26 @@ weston_output() {
 }
 
 # pointer_aside: moves the pointer off the client area (cx, cy on weston's screen, DISPLAY), into
-# weston's output, and waits (5 s at most) until weston has drawn it there. weston draws the
-# pointer into its output, which the screen reads see: the pointer left on the board (on Start
-# after a click) showed in them, in whatever shape the machine's cursor theme gives it. Its new
-# place is the middle of the wider of the output's margins left and right of the client area and
-# of the taller of those above and below it, so that a pointer image would have to reach over 90
-# pixels across and 70 up or down to touch the client area (40 to the title bar above it): a read
-# that follows sees the window alone.
+# weston's output, and waits (5 s at most) until weston has drawn it there (something other than
+# the desktop's colour shows around it). weston draws the pointer into its output, which the
+# screen reads see: the pointer left on the board (on Start after a click) showed in them, in
+# whatever shape the machine's cursor theme gives it. Its new place is the middle of the wider of
+# the output's margins left and right of the client area and of the taller of those above and
+# below it, so that a pointer image would have to reach over 90 pixels across and 70 up or down
+# to touch the client area (40 to the title bar above it): a read that follows sees the window
+# alone.
 pointer_aside() {
-    local ow oh ox oy left right top bottom px py before
+    local ow oh ox oy left right top bottom px py
     IFS='x+' read -r ow oh ox oy <<<"$WESTON_OUTPUT"
     left=$((cx - ox)) right=$((ox + ow - cx - 656)) top=$((cy - oy)) bottom=$((oy + oh - cy - 347))
     if ((left > right)); then px=$((ox + left / 2)); else px=$((cx + 656 + right / 2)); fi
     if ((top > bottom)); then py=$((oy + top / 2)); else py=$((cy + 347 + bottom / 2)); fi
-    [[ $(xdotool getmouselocation) == "x:$px y:$py "* ]] && return 0
-    # The screen around the new place: it changes when weston draws the pointer there.
-    around() { xwd -root -silent | convert xwd:- -crop "32x32+$((px - 16))+$((py - 16))" +repage rgb:- | md5sum; }
-    before=$(around)
     xdotool mousemove "$px" "$py"
-    drawn() { [[ $(around) != "$before" ]]; }
+    drawn() {
+        xwd -root -silent | convert xwd:- -crop "32x32+$((px - 16))+$((py - 16))" +repage \
+            -fill white +opaque "#$WESTON_BACKGROUND" -fill black -opaque "#$WESTON_BACKGROUND" \
+            -format '%[fx:maxima]' info: | grep -qvx 0
+    }
     wait_for 5 drawn || echo "weston drew no pointer at $px,$py within 5 s"
 }
 
@@ -417,7 +420,6 @@ case_weston() {
         wait_for 3 start_had && break
         echo "weston passed the click on Start to nobody: once more"
     done
-    sleep 1
     pointer_aside
     check "still running after Start" game_alive
     check "the hats move" moving
@@ -495,14 +497,14 @@ weston_x11() {
     click_on_weston() {
         xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1)) sleep 0.1 mousemove "$1" "$2" sleep 0.2 click 1
     }
-    local tries
+    local tries moved=no
     for tries in 1 2 3; do
         click_on_weston $((cx + 324)) $((cy + 322))
         pointer_aside
-        moving && break
+        moving && moved=yes && break
         echo "the click on Start moved nothing: once more"
     done
-    check "the hats move after Start (click $tries)" moving
+    check "the hats move after Start (click $tries)" [ $moved = yes ]
     wait_still
     if client_box; then
         convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-x-shuffled.png"
