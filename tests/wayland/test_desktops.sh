@@ -271,6 +271,8 @@ case_sway() {
 }
 
 # ---- weston in a window of an X server, without Xwayland: Qt draws the title bar.
+# The colour of weston's desktop (RRGGBB), plain, with no panel.
+WESTON_BACKGROUND=405060
 # start_weston NAME [OPTION...]: weston in a window of an X server of its own (Xvfb), with the
 # options given (--xwayland); sets WESTON_HOST (that X server's display), WESTON_RUNTIME (its
 # runtime folder, a new one named NAME), WESTON_SOCKET (igra-NAME) and WESTON_PID.
@@ -281,7 +283,7 @@ start_weston() {
     WESTON_HOST=$XVFB_DISPLAY
     WESTON_RUNTIME=$(new_runtime "$name")
     WESTON_SOCKET=igra-$name
-    printf '[shell]\npanel-position=none\nbackground-color=0xff405060\n' >"$work/weston.ini"
+    printf '[shell]\npanel-position=none\nbackground-color=0xff%s\n' "$WESTON_BACKGROUND" >"$work/weston.ini"
     DISPLAY=$WESTON_HOST XDG_RUNTIME_DIR=$WESTON_RUNTIME weston --config="$work/weston.ini" \
         --backend=x11-backend.so --width=1024 --height=640 --use-pixman --idle-time=0 \
         --socket="$WESTON_SOCKET" "$@" >"$work/$name.log" 2>&1 &
@@ -292,6 +294,42 @@ start_weston() {
         fail "weston (nested in Xvfb) did not come up within 10 s"
         return 1
     fi
+    if ! wait_for 5 weston_output; then
+        fail "weston's window on its X server ($WESTON_HOST) was not found within 5 s"
+        return 1
+    fi
+}
+
+# weston_output: finds weston's output on its X server's screen (the window weston shows it in);
+# sets WESTON_OUTPUT ("WxH+X+Y").
+weston_output() {
+    WESTON_OUTPUT=$(xwininfo -display "$WESTON_HOST" -root -children 2>/dev/null | awk '/"Weston Compositor"\)/ {
+        for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+[0-9]+\+[0-9]+$/) { print $i; exit } }')
+    [[ -n $WESTON_OUTPUT ]]
+}
+
+# pointer_aside: moves the pointer off the client area (cx, cy on weston's screen, DISPLAY), into
+# weston's output, and waits (5 s at most) until weston has drawn it there (something other than
+# the desktop's colour shows around it). weston draws the pointer into its output, which the
+# screen reads see: the pointer left on the board (on Start after a click) showed in them, in
+# whatever shape the machine's cursor theme gives it. Its new place is the middle of the wider of
+# the output's margins left and right of the client area and of the taller of those above and
+# below it, so that a pointer image would have to reach over 90 pixels across and 70 up or down
+# to touch the client area (40 to the title bar above it): a read that follows sees the window
+# alone.
+pointer_aside() {
+    local ow oh ox oy left right top bottom px py
+    IFS='x+' read -r ow oh ox oy <<<"$WESTON_OUTPUT"
+    left=$((cx - ox)) right=$((ox + ow - cx - 656)) top=$((cy - oy)) bottom=$((oy + oh - cy - 347))
+    if ((left > right)); then px=$((ox + left / 2)); else px=$((cx + 656 + right / 2)); fi
+    if ((top > bottom)); then py=$((oy + top / 2)); else py=$((cy + 347 + bottom / 2)); fi
+    xdotool mousemove "$px" "$py"
+    drawn() {
+        xwd -root -silent | convert xwd:- -crop "32x32+$((px - 16))+$((py - 16))" +repage \
+            -fill white +opaque "#$WESTON_BACKGROUND" -fill black -opaque "#$WESTON_BACKGROUND" \
+            -format '%[fx:maxima]' info: | grep -qvx 0
+    }
+    wait_for 5 drawn || echo "weston drew no pointer at $px,$py within 5 s"
 }
 
 # The client area on weston's screen (DISPLAY, saved to $screen): the bounding box of the largest
@@ -326,6 +364,7 @@ case_weston() {
     fi
     check "a native window with Qt's title bar" native_window "$log"
     echo "client area on the screen: 656x347+$cx+$cy"
+    pointer_aside
     # The buttons of Qt's title bar: the dark (or, inactive, grey) shapes in the right half of
     # the strip above the client area, the close box rightmost, maximise next.
     local close= maximise=
@@ -365,6 +404,7 @@ case_weston() {
     sleep 1
     check "still running after maximise" game_alive
     local before="$cx $cy"
+    pointer_aside
     check "client area still 656x347 at the same place" client_box
     check "  (before: $before, after: $cx $cy)" [ "$before" = "$cx $cy" ]
     convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-client.png"
@@ -380,7 +420,7 @@ case_weston() {
         wait_for 3 start_had && break
         echo "weston passed the click on Start to nobody: once more"
     done
-    sleep 1
+    pointer_aside
     check "still running after Start" game_alive
     check "the hats move" moving
     wait_still
@@ -440,6 +480,8 @@ weston_x11() {
         kill_game
         return
     fi
+    pointer_aside
+    client_box || { fail "the client area was not found on weston's screen with the pointer aside"; kill_game; return; }
     echo "client area on the screen: 656x347+$cx+$cy"
     convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-x-client.png"
     check_dealt "$work/weston-x-client.png"
@@ -455,13 +497,14 @@ weston_x11() {
     click_on_weston() {
         xdotool mousemove $((SCREEN_W - 1)) $((SCREEN_H - 1)) sleep 0.1 mousemove "$1" "$2" sleep 0.2 click 1
     }
-    local tries
+    local tries moved=no
     for tries in 1 2 3; do
         click_on_weston $((cx + 324)) $((cy + 322))
-        moving && break
+        pointer_aside
+        moving && moved=yes && break
         echo "the click on Start moved nothing: once more"
     done
-    check "the hats move after Start (click $tries)" moving
+    check "the hats move after Start (click $tries)" [ $moved = yes ]
     wait_still
     if client_box; then
         convert "$screen" -crop "656x347+$cx+$cy" +repage "$work/weston-x-shuffled.png"
