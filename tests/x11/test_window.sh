@@ -7,6 +7,15 @@ here=$(dirname "$0")
 # shellcheck source=session.sh
 source "$here/session.sh"
 work=$(mktemp -d)
+# The game is started through a script that keeps its error stream, which must stay empty: a
+# protocol error the game tells (the X side), or a warning, fails the test. It has a runtime
+# folder of its own, as in a desktop session, whatever the environment the test runs in.
+mkdir -m 700 "$work/runtime"
+export GAME_PROGRAM=$GAME GAME_SAID=$work/said GAME_RUNTIME=$work/runtime
+GAME=$work/game
+# shellcheck disable=SC2016 # expanded by the script when it runs
+printf '#!/bin/sh\nXDG_RUNTIME_DIR=$GAME_RUNTIME exec "$GAME_PROGRAM" "$@" 2>>"$GAME_SAID"\n' >"$GAME"
+chmod +x "$GAME"
 start_display
 
 # The window's icons (_NET_WM_ICON: the width, the height and the ARGB pixels of each in turn),
@@ -276,6 +285,9 @@ start_game || exit 1
 close_window
 wait_exit
 check "exit status 0 after closing at rest" [ "$EXIT_STATUS" = 0 ]
+
+check "the game said nothing on its error stream" [ ! -s "$work/said" ]
+[[ -s $work/said ]] && sed 's/^/    its error stream: /' "$work/said" >&2
 
 rm -rf "$work"
 echo "$passes passed, $failures failed"
