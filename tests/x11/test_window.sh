@@ -112,6 +112,62 @@ xprop -id "$WIN" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$fl,$fr,$ft,
 sleep 0.3
 check "stays where it was moved ($moved) when the frame's extents are told again" [ "$(client_origin)" = "$moved" ]
 
+# watch_window LOG: records the window's structure and property events (xev) in LOG from now on,
+# in the background (sets WATCH_PID); returns once xev is seen to record them.
+watch_window() {
+    : >"$1"
+    xev -id "$WIN" -event structure -event property >"$1" 2>&1 &
+    WATCH_PID=$!
+    local mark=0
+    until grep -q IGRA_TEST_MARK "$1"; do
+        ((mark++ < 40)) || { fail "xev recorded none of the window's events within 2 s"; return 1; }
+        xprop -id "$WIN" -f IGRA_TEST_MARK 8s -set IGRA_TEST_MARK "$mark"
+        sleep 0.05
+    done
+}
+
+stop_watching() {
+    kill "$WATCH_PID" 2>/dev/null
+    wait "$WATCH_PID" 2>/dev/null
+}
+
+# The window's states that would make it larger than its one size, "+"-separated; empty when none.
+oversized_states() {
+    # shellcheck disable=SC2016 # xprop's own "$N" notation
+    property _NET_WM_STATE 32a '$0+' | tr -d ' ' | tr ',' '\n' | grep -E 'FULLSCREEN|MAXIMIZED' | paste -sd+
+}
+
+# back_at ORIGIN: whether the window is in no oversized state, 656x347, at ORIGIN ("x y").
+back_at() {
+    [[ -z $(oversized_states) && $(client_size) == 656x347 && $(client_origin) == "$1" ]]
+}
+
+echo "# fullscreen or maximised by the window manager: put back at once, where it was"
+# Each case: the states asked of the window manager, and whether openbox gives them to a window
+# of one size. Openbox makes it fullscreen (frameless, at the screen's corner, at its size) but
+# never maximises it (that path is test_x11's, with a window manager of the test's own).
+for case in "fullscreen yes" "maximized_vert,maximized_horz no"; do
+    read -r states given <<<"$case"
+    before=$(client_origin)
+    watch_window "$work/events.log" || break
+    wmctrl -i -r "$WIN" -b "add,$states"
+    wait_for 5 back_at "$before"
+    stop_watching
+    # Places and sizes the window had on the way (ConfigureNotify: relative to the frame, or,
+    # sent by the window manager, on the screen), but for the two it has at rest.
+    read -r cx cy <<<"$before"
+    others=$(grep -o '([0-9-]*,[0-9-]*), width [0-9]*, height [0-9]*' "$work/events.log" |
+        grep -vFx -e "($fl,$ft), width 656, height 347" -e "($cx,$cy), width 656, height 347" |
+        sort -u | paste -sd';')
+    echo "$states: on the way: ${others:-nothing else}; now $(client_size) at $(client_origin), states '$(oversized_states)'"
+    if [[ $given == yes ]]; then
+        check "$states: the window manager moved the window out of its place" [ -n "$others" ]
+    fi
+    check "$states: out of that state, 656x347 where it was ($before)" back_at "$before"
+    shot "$work/after-$states.png"
+    check_dealt "$work/after-$states.png"
+done
+
 echo "# the dealt board"
 shot "$work/dealt.png"
 check_dealt "$work/dealt.png"

@@ -108,7 +108,11 @@ std::unique_ptr<Display> Display::Open(const char* name) {
                                "_MOTIF_WM_HINTS",
                                "RESOURCE_MANAGER",
                                "_NET_FRAME_EXTENTS",
-                               "_NET_REQUEST_FRAME_EXTENTS"};
+                               "_NET_REQUEST_FRAME_EXTENTS",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_FULLSCREEN",
+                               "_NET_WM_STATE_MAXIMIZED_VERT",
+                               "_NET_WM_STATE_MAXIMIZED_HORZ"};
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i) {
         cookies[i] = xcb_intern_atom(connection, 0,
@@ -127,7 +131,11 @@ std::unique_ptr<Display> Display::Open(const char* name) {
                                                      &atoms.motifWmHints,
                                                      &atoms.resourceManager,
                                                      &atoms.netFrameExtents,
-                                                     &atoms.netRequestFrameExtents};
+                                                     &atoms.netRequestFrameExtents,
+                                                     &atoms.netWmState,
+                                                     &atoms.netWmStateFullscreen,
+                                                     &atoms.netWmStateMaximizedVert,
+                                                     &atoms.netWmStateMaximizedHorz};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Reply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection, cookies[i], nullptr));

@@ -33,6 +33,10 @@ struct Atoms {
     xcb_atom_t resourceManager = 0;
     xcb_atom_t netFrameExtents = 0;
     xcb_atom_t netRequestFrameExtents = 0;
+    xcb_atom_t netWmState = 0;
+    xcb_atom_t netWmStateFullscreen = 0;
+    xcb_atom_t netWmStateMaximizedVert = 0;
+    xcb_atom_t netWmStateMaximizedHorz = 0;
 };
 
 // A window that takes the events addressed to it.

@@ -248,6 +248,40 @@ void FormWidget::ReadFrameExtents() {
     std::free(reply);
 }
 
+void FormWidget::PutBackState() {
+    xcb_connection_t* const c = display_.Connection();
+    const x11::Atoms& atoms = display_.Names();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, id_, atoms.netWmState, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* const reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (reply != nullptr && reply->format == 32) {
+        const auto* const states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        const std::array<xcb_atom_t, 3> oversized{atoms.netWmStateFullscreen,
+                                                  atoms.netWmStateMaximizedVert,
+                                                  atoms.netWmStateMaximizedHorz};
+        for (int i = 0; i < count; ++i) {
+            if (std::find(oversized.begin(), oversized.end(), states[i]) == oversized.end()) {
+                continue;
+            }
+            // _NET_WM_STATE's message: remove (0) the state, asked by an application (1).
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = id_;
+            request.type = atoms.netWmState;
+            request.data.data32[0] = 0;
+            request.data.data32[1] = states[i];
+            request.data.data32[3] = 1;
+            xcb_send_event(c, 0, display_.Screen().root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&request));
+        }
+    }
+    std::free(reply);
+}
+
 void FormWidget::Hide() {
     shown_ = false;
     xcb_unmap_window(display_.Connection(), id_);
@@ -299,17 +333,23 @@ void FormWidget::Handle(const xcb_generic_event_t& event) {
         }
         break;
     }
-    case XCB_PROPERTY_NOTIFY:
-        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom ==
-            display_.Names().netFrameExtents) {
+    case XCB_PROPERTY_NOTIFY: {
+        const xcb_atom_t property =
+            reinterpret_cast<const xcb_property_notify_event_t&>(event).atom;
+        if (property == display_.Names().netFrameExtents) {
             ReadFrameExtents();
             if (centrePending_) {
                 Centre();
                 centrePending_ = !mapped_;
             }
             extentsKnown_ = true;
+        } else if (property == display_.Names().netWmState) {
+            // The window has one size: fullscreen or maximised by the window manager (its menu,
+            // a rule), it is put back at once, where it was.
+            PutBackState();
         }
         break;
+    }
     case XCB_MAP_NOTIFY:
         // Framed and placed: from now on the window stays where the player puts it. A window
         // manager that tells the extents only once framed gets it centred that once.

@@ -45,6 +45,9 @@ private:
     void WriteSizeHints(const std::optional<std::array<int, 2>>& position);
     // Reads the frame's extents the window manager has set (_NET_FRAME_EXTENTS).
     void ReadFrameExtents();
+    // Asks the window manager to take back any state that makes the window larger than its one
+    // size (fullscreen, maximised) that _NET_WM_STATE holds.
+    void PutBackState();
     // The client pixel under device coordinate `device`.
     int ClientCoordinate(int device) const;
 
