@@ -336,6 +336,45 @@ close_window
 wait_exit
 set_dpi
 
+# centre2: the client area's centre, doubled so that it is whole ("2x+w 2y+h").
+centre2() {
+    local w h x y
+    read -r w h x y <<<"$(geometry)"
+    echo "$((2 * x + w)) $((2 * y + h))"
+}
+
+client_size_is() { [[ $(client_size) == "$1" ]]; }
+
+# same_centre A B: whether two doubled centres ("X Y") are within a pixel of each other.
+same_centre() {
+    local ax ay bx by
+    read -r ax ay <<<"$1"
+    read -r bx by <<<"$2"
+    ((ax - bx <= 2 && bx - ax <= 2 && ay - by <= 2 && by - ay <= 2))
+}
+
+# The Qt program keeps the scale it started with until it is started again.
+if [[ $IGRA_SIDE == x11 ]]; then
+    echo "# the scale changed while the game runs: the window keeps its centre, and its place at 1x"
+    start_game || exit 1
+    origin=$(client_origin)
+    centre=$(centre2)
+    for step in "120 820x434" "144 984x521" "96 656x347"; do
+        read -r dpi size <<<"$step"
+        set_dpi "$dpi"
+        wait_for 5 client_size_is "$size"
+        echo "at $dpi dpi: $(client_size) at $(client_origin), centre $(centre2) (doubled; at first $centre)"
+        check "at $dpi dpi, $size" [ "$(client_size)" = "$size" ]
+        check "at $dpi dpi, the centre where it was" same_centre "$(centre2)" "$centre"
+    done
+    check "back at 1x, exactly where it began ($origin)" [ "$(client_origin)" = "$origin" ]
+    shot "$work/rescaled.png"
+    check_dealt "$work/rescaled.png"
+    set_dpi
+    close_window
+    wait_exit
+fi
+
 echo "# closing an idle window"
 start_game || exit 1
 close_window

@@ -140,10 +140,46 @@ void FormWidget::WriteSizeHints(const std::optional<std::array<int, 2>>& positio
 void FormWidget::Fitted() {
     // The new size's hints first: a window manager holds a resize to the hints it has.
     WriteSizeHints(std::nullopt);
+    if (shown_ && mapped_) {
+        ResizeAboutCentre();
+        return;
+    }
     const std::array<std::uint32_t, 2> size{static_cast<std::uint32_t>(composed_.width),
                                             static_cast<std::uint32_t>(composed_.height)};
     xcb_configure_window(display_.Connection(), id_,
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+}
+
+void FormWidget::ResizeAboutCentre() {
+    xcb_connection_t* const c = display_.Connection();
+    const xcb_window_t root = display_.Screen().root;
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id_);
+    const xcb_translate_coordinates_cookie_t originAsked =
+        xcb_translate_coordinates(c, id_, root, 0, 0);
+    xcb_get_geometry_reply_t* const size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    xcb_translate_coordinates_reply_t* const origin =
+        xcb_translate_coordinates_reply(c, originAsked, nullptr);
+    if (size != nullptr && origin != nullptr) {
+        const std::array<int, 2> at{origin->dst_x, origin->dst_y};
+        if (at != placedOrigin_) {
+            centre2_ = {2 * at[0] + size->width, 2 * at[1] + size->height};
+        }
+        // With the default gravity (north-west) a position is the frame's outer corner.
+        const std::array<int, 2> client{(centre2_[0] - composed_.width) / 2,
+                                        (centre2_[1] - composed_.height) / 2};
+        placedOrigin_ = client;
+        const std::array<std::uint32_t, 4> geometry{
+            static_cast<std::uint32_t>(client[0] - frame_[0]),
+            static_cast<std::uint32_t>(client[1] - frame_[2]),
+            static_cast<std::uint32_t>(composed_.width),
+            static_cast<std::uint32_t>(composed_.height)};
+        xcb_configure_window(c, id_,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             geometry.data());
+    }
+    std::free(size);
+    std::free(origin);
 }
 
 void FormWidget::Mark(PixelRect area) {
