@@ -1,14 +1,62 @@
 // Tests of what the X side reads for itself: the desktop's scale from the X resources, and the
-// program's icon at each size for the task bar.
+// program's icon at each size for the task bar; and, on the X server DISPLAY names, how it tells
+// the server's errors.
+#include "classic/Application.h"
+#include "classic/Form.h"
 #include "classic/x11/Display.h"
+#include "classic/x11/FormWidget.h"
 
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include <doctest/doctest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// What `work` writes to the error stream.
+std::string ErrorStreamOf(const std::function<void()>& work) {
+    std::FILE* const file = std::tmpfile();
+    REQUIRE(file != nullptr);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(fileno(file), STDERR_FILENO);
+    work();
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::rewind(file);
+    std::string said;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+        said.push_back(static_cast<char>(c));
+    }
+    std::fclose(file);
+    return said;
+}
+
+// The atom `name` on connection `c`.
+xcb_atom_t AtomOf(xcb_connection_t* c, std::string_view name) {
+    const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+            nullptr),
+        &std::free);
+    REQUIRE(reply);
+    return reply->atom;
+}
+
+} // namespace
 
 TEST_CASE("the scale is Xft.dpi over 96, to the nearest quarter, never below 1") {
     struct Case {
@@ -57,4 +105,82 @@ TEST_CASE("the icon is there at each size the icon file draws in colour, rows co
     }
     CHECK(at == icon.size());
     CHECK(sizes == std::vector<std::uint32_t>{16, 24, 32, 48, 64});
+}
+
+TEST_CASE("the server's first error is told in one line, with its code and opcodes") {
+    const std::unique_ptr<classic::x11::Display> display = classic::x11::Display::Open(nullptr);
+    REQUIRE_MESSAGE(display, "no X server on DISPLAY (the test runs under on-xvfb.sh)");
+    xcb_connection_t* const c = display->Connection();
+    const xcb_window_t root = display->Screen().root;
+    const std::string said = ErrorStreamOf([&] {
+        // An input-only window with a background: BadMatch (8) of CreateWindow (1).
+        const std::uint32_t background = 0;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, xcb_generate_id(c), root, 0, 0, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &background);
+        // A window that does not exist: BadWindow (3) of MapWindow (8), and of DestroyWindow (4)
+        // after the loop has run once.
+        const xcb_window_t missing = xcb_generate_id(c);
+        xcb_map_window(c, missing);
+        // A round trip: both errors have come when its reply has.
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        CHECK(display->ProcessPending());
+        xcb_destroy_window(c, missing);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        CHECK(display->ProcessPending());
+    });
+    CHECK(said ==
+          "The display refused a request: error 8 (BadMatch), major opcode 1, minor opcode 0.\n");
+}
+
+TEST_CASE("fullscreen and maximised states a window manager gives are asked back, no other") {
+    int argc = 1;
+    char name[] = "test_x11";
+    char* argv[] = {name, nullptr};
+    classic::TApplication application(argc, argv);
+    classic::TForm form;
+    form.SetClientSize(656, 347);
+    form.Show();
+    application.ProcessMessages();
+    const xcb_window_t window = classic::WidgetOf(form).Id();
+    // A second connection plays the window manager: it sets the states and takes the requests
+    // sent to the root window.
+    xcb_connection_t* const c = xcb_connect(nullptr, nullptr);
+    REQUIRE(xcb_connection_has_error(c) == 0);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const std::uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &redirect);
+    const xcb_atom_t state = AtomOf(c, "_NET_WM_STATE");
+    const std::vector<xcb_atom_t> oversized{AtomOf(c, "_NET_WM_STATE_FULLSCREEN"),
+                                            AtomOf(c, "_NET_WM_STATE_MAXIMIZED_VERT"),
+                                            AtomOf(c, "_NET_WM_STATE_MAXIMIZED_HORZ")};
+    const xcb_atom_t above = AtomOf(c, "_NET_WM_STATE_ABOVE");
+    std::vector<xcb_atom_t> states = oversized;
+    states.insert(states.begin() + 1, above);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(states.size()), states.data());
+    xcb_flush(c);
+    // The states asked off, in the order they come, for two seconds at most.
+    std::vector<xcb_atom_t> removed;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (removed.size() < oversized.size() && std::chrono::steady_clock::now() < end) {
+        application.ProcessMessages();
+        while (xcb_generic_event_t* const event = xcb_poll_for_event(c)) {
+            const auto& message = *reinterpret_cast<const xcb_client_message_event_t*>(event);
+            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message.type == state &&
+                message.window == window && message.format == 32) {
+                CHECK(message.data.data32[0] == 0); // remove
+                removed.push_back(message.data.data32[1]);
+                removed.push_back(message.data.data32[2]);
+            }
+            std::free(event);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::erase(removed, xcb_atom_t{XCB_ATOM_NONE});
+    std::sort(removed.begin(), removed.end());
+    std::vector<xcb_atom_t> expected = oversized;
+    std::sort(expected.begin(), expected.end());
+    CHECK(removed == expected);
+    xcb_disconnect(c);
 }

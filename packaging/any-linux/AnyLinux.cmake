@@ -95,11 +95,12 @@ if(BUILD_TESTING)
     igra_add_game_test(test_unit1)
     # The software pictures this side draws with, as the Windows suite tests them.
     igra_add_game_test(test_raster)
-    # What the X side reads for itself: the scale from the X resources, the icon's sizes.
+    # What the X side reads for itself: the scale from the X resources, the icon's sizes; and on
+    # an X server of its own, how it tells the server's errors.
     add_executable(test_x11 tests/test_x11.cpp)
     target_include_directories(test_x11 SYSTEM PRIVATE ${DOCTEST_INCLUDE_DIR})
     target_link_libraries(test_x11 PRIVATE game)
-    add_test(NAME test_x11 COMMAND test_x11)
+    add_test(NAME test_x11 COMMAND ${IGRA_GAME_TEST_LAUNCHER} $<TARGET_FILE:test_x11>)
     set_tests_properties(test_x11 PROPERTIES TIMEOUT 60)
     if(EXISTS ${PROJECT_SOURCE_DIR}/tests/any-linux/CMakeLists.txt)
         add_subdirectory(tests/any-linux)

@@ -7,6 +7,15 @@ here=$(dirname "$0")
 # shellcheck source=session.sh
 source "$here/session.sh"
 work=$(mktemp -d)
+# The game is started through a script that keeps its error stream, which must stay empty: a
+# protocol error the game tells (the X side), or a warning, fails the test. It has a runtime
+# folder of its own, as in a desktop session, whatever the environment the test runs in.
+mkdir -m 700 "$work/runtime"
+export GAME_PROGRAM=$GAME GAME_SAID=$work/said GAME_RUNTIME=$work/runtime
+GAME=$work/game
+# shellcheck disable=SC2016 # expanded by the script when it runs
+printf '#!/bin/sh\nXDG_RUNTIME_DIR=$GAME_RUNTIME exec "$GAME_PROGRAM" "$@" 2>>"$GAME_SAID"\n' >"$GAME"
+chmod +x "$GAME"
 start_display
 
 # The window's icons (_NET_WM_ICON: the width, the height and the ARGB pixels of each in turn),
@@ -102,6 +111,62 @@ moved=$(client_origin)
 xprop -id "$WIN" -f _NET_FRAME_EXTENTS 32c -set _NET_FRAME_EXTENTS "$fl,$fr,$ft,$fb"
 sleep 0.3
 check "stays where it was moved ($moved) when the frame's extents are told again" [ "$(client_origin)" = "$moved" ]
+
+# watch_window LOG: records the window's structure and property events (xev) in LOG from now on,
+# in the background (sets WATCH_PID); returns once xev is seen to record them.
+watch_window() {
+    : >"$1"
+    xev -id "$WIN" -event structure -event property >"$1" 2>&1 &
+    WATCH_PID=$!
+    local mark=0
+    until grep -q IGRA_TEST_MARK "$1"; do
+        ((mark++ < 40)) || { fail "xev recorded none of the window's events within 2 s"; return 1; }
+        xprop -id "$WIN" -f IGRA_TEST_MARK 8s -set IGRA_TEST_MARK "$mark"
+        sleep 0.05
+    done
+}
+
+stop_watching() {
+    kill "$WATCH_PID" 2>/dev/null
+    wait "$WATCH_PID" 2>/dev/null
+}
+
+# The window's states that would make it larger than its one size, "+"-separated; empty when none.
+oversized_states() {
+    # shellcheck disable=SC2016 # xprop's own "$N" notation
+    property _NET_WM_STATE 32a '$0+' | tr -d ' ' | tr ',' '\n' | grep -E 'FULLSCREEN|MAXIMIZED' | paste -sd+
+}
+
+# back_at ORIGIN: whether the window is in no oversized state, 656x347, at ORIGIN ("x y").
+back_at() {
+    [[ -z $(oversized_states) && $(client_size) == 656x347 && $(client_origin) == "$1" ]]
+}
+
+echo "# fullscreen or maximised by the window manager: put back at once, where it was"
+# Each case: the states asked of the window manager, and whether openbox gives them to a window
+# of one size. Openbox makes it fullscreen (frameless, at the screen's corner, at its size) but
+# never maximises it (that path is test_x11's, with a window manager of the test's own).
+for case in "fullscreen yes" "maximized_vert,maximized_horz no"; do
+    read -r states given <<<"$case"
+    before=$(client_origin)
+    watch_window "$work/events.log" || break
+    wmctrl -i -r "$WIN" -b "add,$states"
+    wait_for 5 back_at "$before"
+    stop_watching
+    # Places and sizes the window had on the way (ConfigureNotify: relative to the frame, or,
+    # sent by the window manager, on the screen), but for the two it has at rest.
+    read -r cx cy <<<"$before"
+    others=$(grep -o '([0-9-]*,[0-9-]*), width [0-9]*, height [0-9]*' "$work/events.log" |
+        grep -vFx -e "($fl,$ft), width 656, height 347" -e "($cx,$cy), width 656, height 347" |
+        sort -u | paste -sd';')
+    echo "$states: on the way: ${others:-nothing else}; now $(client_size) at $(client_origin), states '$(oversized_states)'"
+    if [[ $given == yes ]]; then
+        check "$states: the window manager moved the window out of its place" [ -n "$others" ]
+    fi
+    check "$states: out of that state, 656x347 where it was ($before)" back_at "$before"
+    shot "$work/after-$states.png"
+    check_dealt "$work/after-$states.png"
+done
 
 echo "# the dealt board"
 shot "$work/dealt.png"
@@ -271,11 +336,53 @@ close_window
 wait_exit
 set_dpi
 
+# centre2: the client area's centre, doubled so that it is whole ("2x+w 2y+h").
+centre2() {
+    local w h x y
+    read -r w h x y <<<"$(geometry)"
+    echo "$((2 * x + w)) $((2 * y + h))"
+}
+
+client_size_is() { [[ $(client_size) == "$1" ]]; }
+
+# same_centre A B: whether two doubled centres ("X Y") are within a pixel of each other.
+same_centre() {
+    local ax ay bx by
+    read -r ax ay <<<"$1"
+    read -r bx by <<<"$2"
+    ((ax - bx <= 2 && bx - ax <= 2 && ay - by <= 2 && by - ay <= 2))
+}
+
+# The Qt program keeps the scale it started with until it is started again.
+if [[ $IGRA_SIDE == x11 ]]; then
+    echo "# the scale changed while the game runs: the window keeps its centre, and its place at 1x"
+    start_game || exit 1
+    origin=$(client_origin)
+    centre=$(centre2)
+    for step in "120 820x434" "144 984x521" "96 656x347"; do
+        read -r dpi size <<<"$step"
+        set_dpi "$dpi"
+        wait_for 5 client_size_is "$size"
+        echo "at $dpi dpi: $(client_size) at $(client_origin), centre $(centre2) (doubled; at first $centre)"
+        check "at $dpi dpi, $size" [ "$(client_size)" = "$size" ]
+        check "at $dpi dpi, the centre where it was" same_centre "$(centre2)" "$centre"
+    done
+    check "back at 1x, exactly where it began ($origin)" [ "$(client_origin)" = "$origin" ]
+    shot "$work/rescaled.png"
+    check_dealt "$work/rescaled.png"
+    set_dpi
+    close_window
+    wait_exit
+fi
+
 echo "# closing an idle window"
 start_game || exit 1
 close_window
 wait_exit
 check "exit status 0 after closing at rest" [ "$EXIT_STATUS" = 0 ]
+
+check "the game said nothing on its error stream" [ ! -s "$work/said" ]
+[[ -s $work/said ]] && sed 's/^/    its error stream: /' "$work/said" >&2
 
 rm -rf "$work"
 echo "$passes passed, $failures failed"

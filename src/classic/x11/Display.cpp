@@ -12,9 +12,11 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace classic::x11 {
 
@@ -106,7 +108,11 @@ std::unique_ptr<Display> Display::Open(const char* name) {
                                "_MOTIF_WM_HINTS",
                                "RESOURCE_MANAGER",
                                "_NET_FRAME_EXTENTS",
-                               "_NET_REQUEST_FRAME_EXTENTS"};
+                               "_NET_REQUEST_FRAME_EXTENTS",
+                               "_NET_WM_STATE",
+                               "_NET_WM_STATE_FULLSCREEN",
+                               "_NET_WM_STATE_MAXIMIZED_VERT",
+                               "_NET_WM_STATE_MAXIMIZED_HORZ"};
     std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
     for (std::size_t i = 0; i < names.size(); ++i) {
         cookies[i] = xcb_intern_atom(connection, 0,
@@ -125,7 +131,11 @@ std::unique_ptr<Display> Display::Open(const char* name) {
                                                      &atoms.motifWmHints,
                                                      &atoms.resourceManager,
                                                      &atoms.netFrameExtents,
-                                                     &atoms.netRequestFrameExtents};
+                                                     &atoms.netRequestFrameExtents,
+                                                     &atoms.netWmState,
+                                                     &atoms.netWmStateFullscreen,
+                                                     &atoms.netWmStateMaximizedVert,
+                                                     &atoms.netWmStateMaximizedHorz};
     for (std::size_t i = 0; i < names.size(); ++i) {
         const Reply<xcb_intern_atom_reply_t> reply(
             xcb_intern_atom_reply(connection, cookies[i], nullptr));
@@ -362,8 +372,31 @@ void Display::Remove(const EventTarget& target) {
     std::erase(targets_, &target);
 }
 
+void Display::ReportError(const xcb_generic_error_t& error) {
+    if (std::exchange(errorReported_, true)) {
+        return;
+    }
+    // The core protocol's errors by name; an extension's by number only.
+    constexpr std::array<const char*, 18> names{
+        "",          "BadRequest", "BadValue",    "BadWindow",   "BadPixmap", "BadAtom",
+        "BadCursor", "BadFont",    "BadMatch",    "BadDrawable", "BadAccess", "BadAlloc",
+        "BadColor",  "BadGC",      "BadIDChoice", "BadName",     "BadLength", "BadImplementation"};
+    const char* const name = error.error_code < names.size() ? names[error.error_code] : "";
+    std::fprintf(stderr,
+                 "The display refused a request: error %u%s%s%s, major opcode %u, minor opcode "
+                 "%u.\n",
+                 unsigned{error.error_code}, *name != '\0' ? " (" : "", name,
+                 *name != '\0' ? ")" : "", unsigned{error.major_code}, unsigned{error.minor_code});
+}
+
 void Display::Dispatch(const xcb_generic_event_t& event) {
     const std::uint8_t type = TypeOf(event);
+    // Every request is sent unchecked, so the server's errors come here; the first is told, so
+    // that a window left blank by a refused request does not go unexplained.
+    if (type == 0) {
+        ReportError(reinterpret_cast<const xcb_generic_error_t&>(event));
+        return;
+    }
     // The window each kind of event the windows select is addressed to.
     xcb_window_t window = XCB_NONE;
     if (type == XCB_PROPERTY_NOTIFY) {

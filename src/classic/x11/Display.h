@@ -33,6 +33,10 @@ struct Atoms {
     xcb_atom_t resourceManager = 0;
     xcb_atom_t netFrameExtents = 0;
     xcb_atom_t netRequestFrameExtents = 0;
+    xcb_atom_t netWmState = 0;
+    xcb_atom_t netWmStateFullscreen = 0;
+    xcb_atom_t netWmStateMaximizedVert = 0;
+    xcb_atom_t netWmStateMaximizedHorz = 0;
 };
 
 // A window that takes the events addressed to it.
@@ -97,8 +101,9 @@ public:
     void Post(std::function<void()> work) { posted_.push_back(std::move(work)); }
 
     // Handles every waiting event and posted work, each to completion, then draws what is
-    // marked for repainting and sends it; returns without waiting. False once the connection is
-    // broken.
+    // marked for repainting and sends it; returns without waiting. The first protocol error the
+    // server sends back is written to the error stream, in one line. False once the connection
+    // is broken.
     bool ProcessPending();
     // Waits until an event comes or work is posted, and handles it; false once the connection
     // is broken.
@@ -110,6 +115,8 @@ private:
     explicit Display(xcb_connection_t* connection, int screen);
     bool ChooseVisual();
     void Dispatch(const xcb_generic_event_t& event);
+    // Writes the first error of the connection to the error stream; later ones are not written.
+    void ReportError(const xcb_generic_error_t& error);
     void ReadScale();
 
     xcb_connection_t* connection_;
@@ -127,6 +134,7 @@ private:
     xcb_gcontext_t gc_ = 0;
     double scale_ = 1.0;
     std::string title_;
+    bool errorReported_ = false;
     std::vector<EventTarget*> targets_;
     std::deque<std::function<void()>> posted_;
     std::vector<std::uint8_t> image_;

@@ -140,10 +140,46 @@ void FormWidget::WriteSizeHints(const std::optional<std::array<int, 2>>& positio
 void FormWidget::Fitted() {
     // The new size's hints first: a window manager holds a resize to the hints it has.
     WriteSizeHints(std::nullopt);
+    if (shown_ && mapped_) {
+        ResizeAboutCentre();
+        return;
+    }
     const std::array<std::uint32_t, 2> size{static_cast<std::uint32_t>(composed_.width),
                                             static_cast<std::uint32_t>(composed_.height)};
     xcb_configure_window(display_.Connection(), id_,
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
+}
+
+void FormWidget::ResizeAboutCentre() {
+    xcb_connection_t* const c = display_.Connection();
+    const xcb_window_t root = display_.Screen().root;
+    const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id_);
+    const xcb_translate_coordinates_cookie_t originAsked =
+        xcb_translate_coordinates(c, id_, root, 0, 0);
+    xcb_get_geometry_reply_t* const size = xcb_get_geometry_reply(c, sizeAsked, nullptr);
+    xcb_translate_coordinates_reply_t* const origin =
+        xcb_translate_coordinates_reply(c, originAsked, nullptr);
+    if (size != nullptr && origin != nullptr) {
+        const std::array<int, 2> at{origin->dst_x, origin->dst_y};
+        if (at != placedOrigin_) {
+            centre2_ = {2 * at[0] + size->width, 2 * at[1] + size->height};
+        }
+        // With the default gravity (north-west) a position is the frame's outer corner.
+        const std::array<int, 2> client{(centre2_[0] - composed_.width) / 2,
+                                        (centre2_[1] - composed_.height) / 2};
+        placedOrigin_ = client;
+        const std::array<std::uint32_t, 4> geometry{
+            static_cast<std::uint32_t>(client[0] - frame_[0]),
+            static_cast<std::uint32_t>(client[1] - frame_[2]),
+            static_cast<std::uint32_t>(composed_.width),
+            static_cast<std::uint32_t>(composed_.height)};
+        xcb_configure_window(c, id_,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             geometry.data());
+    }
+    std::free(size);
+    std::free(origin);
 }
 
 void FormWidget::Mark(PixelRect area) {
@@ -248,6 +284,40 @@ void FormWidget::ReadFrameExtents() {
     std::free(reply);
 }
 
+void FormWidget::PutBackState() {
+    xcb_connection_t* const c = display_.Connection();
+    const x11::Atoms& atoms = display_.Names();
+    const xcb_get_property_cookie_t cookie =
+        xcb_get_property(c, 0, id_, atoms.netWmState, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t* const reply = xcb_get_property_reply(c, cookie, nullptr);
+    if (reply != nullptr && reply->format == 32) {
+        const auto* const states = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        const std::array<xcb_atom_t, 3> oversized{atoms.netWmStateFullscreen,
+                                                  atoms.netWmStateMaximizedVert,
+                                                  atoms.netWmStateMaximizedHorz};
+        for (int i = 0; i < count; ++i) {
+            if (std::find(oversized.begin(), oversized.end(), states[i]) == oversized.end()) {
+                continue;
+            }
+            // _NET_WM_STATE's message: remove (0) the state, asked by an application (1).
+            xcb_client_message_event_t request{};
+            request.response_type = XCB_CLIENT_MESSAGE;
+            request.format = 32;
+            request.window = id_;
+            request.type = atoms.netWmState;
+            request.data.data32[0] = 0;
+            request.data.data32[1] = states[i];
+            request.data.data32[3] = 1;
+            xcb_send_event(c, 0, display_.Screen().root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
+                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char*>(&request));
+        }
+    }
+    std::free(reply);
+}
+
 void FormWidget::Hide() {
     shown_ = false;
     xcb_unmap_window(display_.Connection(), id_);
@@ -299,17 +369,23 @@ void FormWidget::Handle(const xcb_generic_event_t& event) {
         }
         break;
     }
-    case XCB_PROPERTY_NOTIFY:
-        if (reinterpret_cast<const xcb_property_notify_event_t&>(event).atom ==
-            display_.Names().netFrameExtents) {
+    case XCB_PROPERTY_NOTIFY: {
+        const xcb_atom_t property =
+            reinterpret_cast<const xcb_property_notify_event_t&>(event).atom;
+        if (property == display_.Names().netFrameExtents) {
             ReadFrameExtents();
             if (centrePending_) {
                 Centre();
                 centrePending_ = !mapped_;
             }
             extentsKnown_ = true;
+        } else if (property == display_.Names().netWmState) {
+            // The window has one size: fullscreen or maximised by the window manager (its menu,
+            // a rule), it is put back at once, where it was.
+            PutBackState();
         }
         break;
+    }
     case XCB_MAP_NOTIFY:
         // Framed and placed: from now on the window stays where the player puts it. A window
         // manager that tells the extents only once framed gets it centred that once.

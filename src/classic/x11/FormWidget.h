@@ -45,6 +45,11 @@ private:
     void WriteSizeHints(const std::optional<std::array<int, 2>>& position);
     // Reads the frame's extents the window manager has set (_NET_FRAME_EXTENTS).
     void ReadFrameExtents();
+    // Asks the window manager to take back any state that makes the window larger than its one
+    // size (fullscreen, maximised) that _NET_WM_STATE holds.
+    void PutBackState();
+    // Sizes the shown window to the composed picture with its centre where it was.
+    void ResizeAboutCentre();
     // The client pixel under device coordinate `device`.
     int ClientCoordinate(int device) const;
 
@@ -58,6 +63,11 @@ private:
     bool centrePending_ = false;
     bool mapped_ = false;
     bool extentsKnown_ = false;
+    // The client area's centre, doubled (so that it is whole), and its origin on the screen as
+    // the last resize about the centre placed it: a window not moved since is resized about that
+    // same centre, so that a scale and its way back leave the window where it was.
+    std::array<int, 2> centre2_{};
+    std::optional<std::array<int, 2>> placedOrigin_;
     // The device rectangles marked since the last repaint.
     std::vector<PixelRect> marked_;
     // The last press of the left button that counted as one, for telling a double-click.
