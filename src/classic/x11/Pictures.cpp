@@ -104,11 +104,11 @@ std::vector<std::uint32_t> IconProperty() {
     // its bytes are). Where it holds a side twice, the 16-colour picture is the program's icon at
     // that side (the pixel art at 32, as the Qt program shows it) and the 32-bit one, the smooth
     // drawing that Windows takes there, is left out; the PNG picture (256) is left out too.
-    std::vector<IconPicture> pictures;
     const EmbeddedFile* const file = FindEmbeddedFile("igra");
     if (file == nullptr) {
         return {};
     }
+    std::vector<IconPicture> pictures;
     const std::span<const std::uint8_t> bytes = file->bytes;
     const std::uint32_t count = Little(bytes, 4, 2);
     for (std::uint32_t i = 0; i < count; ++i) {
