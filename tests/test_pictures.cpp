@@ -947,7 +947,7 @@ void TestPictures::programIcon_data() {
         const int size = pictures::kIconBgraSizes[i];
         QTest::addRow("%d, BGRA", size) << i + 1 << size << 32 << 0;
     }
-    QTest::newRow("256, PNG") << 6 << 256 << 32 << 0;
+    QTest::newRow("256, PNG") << int(std::size(pictures::kIconBgraSizes)) + 1 << 256 << 32 << 0;
 }
 
 void TestPictures::programIcon() {
@@ -957,7 +957,7 @@ void TestPictures::programIcon() {
     QFETCH(int, paletteSize);
     const QByteArray file = ReadAll(QDir(ASSETS_DIR).filePath("igra.ico"));
     const std::vector<IconEntry> entries = IconEntries(file);
-    QCOMPARE(entries.size(), size_t(7));
+    QCOMPARE(entries.size(), std::size(pictures::kIconBgraSizes) + 2);
     const IconEntry& icon = entries[entry];
     QCOMPARE(icon.width, size);
     QCOMPARE(icon.height, size);

@@ -1,10 +1,12 @@
 // Tests of what the X side reads for itself: the desktop's scale from the X resources, and the
-// program's icon at each size for the task bar; and, on the X server DISPLAY names, how it tells
-// the server's errors.
+// program's icon at each size for the task bar and the window switcher; and, on the X server
+// DISPLAY names, how it tells the server's errors and what it does with a window manager's
+// states.
 #include "classic/Application.h"
 #include "classic/Form.h"
 #include "classic/x11/Display.h"
 #include "classic/x11/FormWidget.h"
+#include "pictures/IconSizes.h"
 
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
 #include <doctest/doctest.h>
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -85,26 +89,65 @@ TEST_CASE("the scale is Xft.dpi over 96, to the nearest quarter, never below 1")
     }
 }
 
-TEST_CASE("the icon is there at each size the icon file draws in colour, rows complete") {
+// The property's pictures: each side with its pixels.
+struct IconPicture {
+    std::uint32_t side;
+    std::vector<std::uint32_t> pixels;
+};
+
+TEST_CASE("the icon: the pixel art at 32, the smooth drawing at the other sizes, in one request") {
     const std::vector<std::uint32_t> icon = classic::x11::IconProperty();
-    std::vector<std::uint32_t> sizes;
+    std::vector<IconPicture> pictures;
     std::size_t at = 0;
     while (at + 2 <= icon.size()) {
         const std::uint32_t width = icon[at];
         const std::uint32_t height = icon[at + 1];
         REQUIRE(width == height);
-        sizes.push_back(width);
+        const auto first = icon.begin() + static_cast<std::ptrdiff_t>(at + 2);
         at += 2 + std::size_t{width} * height;
         REQUIRE(at <= icon.size());
-        // Opaque where the drawing is, fully transparent around it.
-        const auto first =
-            icon.begin() + static_cast<std::ptrdiff_t>(at - std::size_t{width} * height);
-        CHECK((*first >> 24) == 0);
-        CHECK(std::any_of(first, icon.begin() + static_cast<std::ptrdiff_t>(at),
-                          [](std::uint32_t p) { return (p >> 24) == 0xFF; }));
+        pictures.push_back({width, {first, icon.begin() + static_cast<std::ptrdiff_t>(at)}});
     }
     CHECK(at == icon.size());
-    CHECK(sizes == std::vector<std::uint32_t>{16, 24, 32, 48, 64});
+    // ChangeProperty is 6 four-byte units before the data; a core request is at most 65535.
+    CHECK(icon.size() + 6 <= 65535);
+
+    // One picture at each size of the smooth drawing's table (at 32 the pixel art in its place).
+    std::vector<std::uint32_t> sizes;
+    for (const IconPicture& picture : pictures) {
+        sizes.push_back(picture.side);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    CHECK(sizes == std::vector<std::uint32_t>(std::begin(pictures::kIconBgraSizes),
+                                              std::end(pictures::kIconBgraSizes)));
+    CHECK(std::find(sizes.begin(), sizes.end(), 128u) != sizes.end());
+
+    for (const IconPicture& picture : pictures) {
+        CAPTURE(picture.side);
+        const auto alpha = [](std::uint32_t p) { return p >> 24; };
+        std::set<std::uint32_t> opaque;
+        bool partlyClear = false;
+        for (const std::uint32_t p : picture.pixels) {
+            if (alpha(p) == 0xFF) {
+                opaque.insert(p);
+            }
+            partlyClear = partlyClear || (alpha(p) != 0 && alpha(p) != 0xFF);
+        }
+        // Fully transparent around the drawing, opaque inside it.
+        CHECK(alpha(picture.pixels.front()) == 0);
+        CHECK(!opaque.empty());
+        if (picture.side == 32) {
+            // The pixel art, as the Qt program shows it: each pixel opaque or clear, in at most
+            // 16 colours, the stalks' green among them.
+            CHECK(!partlyClear);
+            CHECK(opaque.size() <= 16);
+            CHECK(opaque.count(0xFF008000u) == 1);
+        } else {
+            // The smooth drawing: shaded, its edges blended into transparency.
+            CHECK(partlyClear);
+            CHECK(opaque.size() > 16);
+        }
+    }
 }
 
 TEST_CASE("the server's first error is told in one line, with its code and opcodes") {

@@ -1,6 +1,8 @@
 // The pictures in the file formats a Windows program loads: BMP files and the ICO icon file.
 #pragma once
 
+#include "pictures/IconSizes.h"
+
 #include <QByteArray>
 #include <QImage>
 
@@ -41,10 +43,7 @@ struct IconPicture {
 QByteArray IcoFile(const std::vector<IconPicture>& pictures);
 
 // The program's icon file: the 32-pixel pixel art (DrawIcon) as 16 colours, the smooth drawing
-// (DrawSmoothIcon) as 32-bit pictures at 16, 24, 32, 48 and 64 pixels, and as PNG at 256.
+// (DrawSmoothIcon) as 32-bit pictures at each of kIconBgraSizes, and as PNG at 256.
 QByteArray ProgramIconFile();
-
-// The sides of the smooth drawing's 32-bit pictures in ProgramIconFile(), in file order.
-inline constexpr int kIconBgraSizes[] = {16, 24, 32, 48, 64};
 
 } // namespace pictures

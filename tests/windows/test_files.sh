@@ -49,7 +49,7 @@ opening=$(grep -E '^(Create|Open|Write|Delete|Copy|Move|Replace)File|^CreateDire
 echo "--- the resources"
 wrestool -x -t 14 "$exe" >"$scratch/icon.ico" || fail "no icon group"
 sizes=$(icotool -l "$scratch/icon.ico" | sed 's/.*--width=\([0-9]*\).*--bit-depth=\([0-9]*\).*/\1x\2/' | sort -t x -k1,1n -k2,2n | tr '\n' ' ')
-[[ $sizes == "16x32 24x32 32x4 32x32 48x32 64x32 256x32 " ]] || fail "icon sizes and depths: $sizes"
+[[ $sizes == "16x32 24x32 32x4 32x32 48x32 64x32 96x32 128x32 256x32 " ]] || fail "icon sizes and depths: $sizes"
 wrestool -x --raw -t 16 "$exe" | iconv -f UTF-16LE -t UTF-8 -c | tr -c '[:print:]' '\n' >"$scratch/version.txt"
 for text in ProductName Igra "$version.0" igra.exe "Copyright (c) 2026 The Igra developers"; do
     grep -qF "$text" "$scratch/version.txt" || fail "the version resource lacks '$text'"

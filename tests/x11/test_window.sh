@@ -41,11 +41,12 @@ icon_pixels() {
 # icon_differs SIZE PICTURE: how many of the pixels of the icon of SIZE ("WxH") differ from
 # those of PICTURE (a file, or ImageMagick's "FILE[N]" for one picture of several): the opacity of
 # each, and the colour of those not wholly transparent (a transparent pixel's colour is not seen).
+# "none" when there is no such icon or picture.
 icon_differs() {
     paste <(icon_pixels "$1") <(convert "$2" -depth 8 rgba:- | od -An -v -tu1 -w4 |
         awk '{ printf "%.0f\n", $4 * 16777216 + $1 * 65536 + $2 * 256 + $3 }') |
         awk 'NF != 2 || int($1 / 16777216) != int($2 / 16777216) || ($1 >= 16777216 && $1 != $2) { bad++ }
-             END { print bad + 0 }'
+             END { print (NR == 0 ? "none" : bad + 0) }'
 }
 
 echo "# the window as the window manager shows it"
@@ -81,11 +82,13 @@ check "client area is 656x347" [ "$(client_size)" = 656x347 ]
         check "one icon, 32x32" [ "$sizes" = 32x32 ]
         check "the icon is the program's, pixel for pixel" [ "$(icon_differs 32x32 "$here/../../assets/icon.png")" = 0 ]
     else
-        check "icons for the task bar at 16, 24, 32, 48 and 64" [ "$sizes" = "16x16 24x24 32x32 48x48 64x64" ]
-        # Each is the program's icon file's picture of that size with the most colours, the one
-        # that Windows shows.
+        check "icons for the task bar and the window switcher at 16 to 128" \
+            [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 96x96 128x128" ]
+        # At 32 the pixel art, as the Qt program shows it; at the others, the program's icon
+        # file's picture of that size with the most colours, the smooth drawing.
+        check "the 32x32 icon is the pixel art, pixel for pixel" [ "$(icon_differs 32x32 "$here/../../assets/icon.png")" = 0 ]
         ico=$here/../../assets/igra.ico
-        for size in 16x16 24x24 32x32 48x48 64x64; do
+        for size in 16x16 24x24 48x48 64x64 96x96 128x128; do
             index=$(identify -format '%p %wx%h %z\n' "$ico" | awk -v size="$size" '$2 == size && $3 > best { best = $3; pick = $1 } END { print pick }')
             check "the ${size} icon is the program's, pixel for pixel" [ "$(icon_differs "$size" "$ico[$index]")" = 0 ]
         done

@@ -57,8 +57,10 @@ public:
 // 1 when `resources` (the RESOURCE_MANAGER text) names no Xft.dpi.
 double ScaleOfResources(std::string_view resources);
 
-// The pixels of the embedded program icon at every size it is drawn in, as _NET_WM_ICON holds
-// them: for each, its width, its height, then its rows of non-premultiplied 0xAARRGGBB.
+// The pixels of the embedded program icon at each size its icon file holds in a bitmap, as
+// _NET_WM_ICON holds them: for each, its width, its height, then its rows of non-premultiplied
+// 0xAARRGGBB. At 32 it is the 16-colour pixel art, at the others the smooth drawing. It fits in
+// one ChangeProperty request of the core protocol, which every X server takes.
 std::vector<std::uint32_t> IconProperty();
 
 class Display {
