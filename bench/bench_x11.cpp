@@ -1,11 +1,13 @@
 // Benchmark of the X side (the portable file): what a tick of the game's motions costs in a real
 // window against the floor, a bare loop of 1 ms sleeps run beside it; the same rounds as the Qt
-// side's benchmark, so that the two print side by side. Prints figures only.
+// side's benchmark, so that the two print side by side. Each round measures the pictures sent
+// through shared memory and through the socket in turn. Prints figures only.
 #include "Ticks.h"
 #include "Unit1.h"
 #include "classic/Application.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
+#include "classic/Testing.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -78,25 +80,44 @@ int main(int argc, char* argv[]) {
     Form1->Show();
     Pause(300); // let the window manager frame and expose the window
 
-    Row idleRow{"idle window", {}, {}, {}, {}};
-    Row shuffleRow{"shuffle (29 swaps)", {}, {}, {}, {}};
-    Row revealRow{"reveal", {}, {}, {}, {}};
+    // The same rounds for each path, interleaved; a path the display lacks is said, not measured.
+    struct Path {
+        const char* name;
+        bool shared;
+        Row idle{"idle window", {}, {}, {}, {}};
+        Row shuffle{"shuffle (29 swaps)", {}, {}, {}, {}};
+        Row reveal{"reveal", {}, {}, {}, {}};
+    };
+    Path paths[] = {{"through shared memory (MIT-SHM)", true}, {"through the socket", false}};
+    const bool sharedOffered = classic::testing::UseSharedMemory(true);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     for (int round = 0; round < rounds; ++round) {
-        idleRow.Add(Measure([] { Pause(2000); }));
-        shuffleRow.Add(Measure([] { Form1->ImageStartClick(); }));
-        revealRow.Add(Measure([] { Form1->ImageShapka2Click(); }));
+        for (Path& path : paths) {
+            if (classic::testing::UseSharedMemory(path.shared) != path.shared) {
+                continue;
+            }
+            path.idle.Add(Measure([] { Pause(2000); }));
+            path.shuffle.Add(Measure([] { Form1->ImageStartClick(); }));
+            path.reveal.Add(Measure([] { Form1->ImageShapka2Click(); }));
+        }
     }
-    std::printf("X side (the portable file), medians of %d rounds; each beside a 1 ns-slack "
-                "floor:\n",
+    std::printf("X side (the portable file), medians of %d rounds, the two paths interleaved; each "
+                "beside a 1 ns-slack floor:\n",
                 rounds);
-    std::printf("%-20s %8s %8s %8s %7s %9s\n", "", "mean ms", "p99 ms", "floor ms", "/floor",
-                "CPU/tick");
-    for (const Row* row : {&idleRow, &shuffleRow, &revealRow}) {
-        const double mean = Median(row->mean);
-        const double floorMean = Median(row->floorMean);
-        std::printf("%-20s %8.4f %8.4f %8.4f %7.3f %6.1f us\n", row->name, mean, Median(row->p99),
-                    floorMean, mean / floorMean, Median(row->cpu));
+    for (const Path& path : paths) {
+        std::printf("%s\n", path.name);
+        if (path.shared && !sharedOffered) {
+            std::printf("  not offered by this display\n");
+            continue;
+        }
+        std::printf("  %-20s %8s %8s %8s %7s %9s\n", "", "mean ms", "p99 ms", "floor ms", "/floor",
+                    "CPU/tick");
+        for (const Row* row : {&path.idle, &path.shuffle, &path.reveal}) {
+            const double mean = Median(row->mean);
+            const double floorMean = Median(row->floorMean);
+            std::printf("  %-20s %8.4f %8.4f %8.4f %7.3f %6.1f us\n", row->name, mean,
+                        Median(row->p99), floorMean, mean / floorMean, Median(row->cpu));
+        }
     }
     return 0;
 }

@@ -116,6 +116,7 @@ expect "wasm-ld: absolute, relative, with a space" "dlmalloc llvm-runtime musl-q
 gnu_map '/usr/lib/gcc/x86_64-linux-gnu/12/../../../x86_64-linux-gnu/Scrt1.o' \
     '/usr/lib/x86_64-linux-gnu/crti.o' '/usr/lib/gcc/x86_64-linux-gnu/12/crtbeginS.o' \
     '/usr/lib/x86_64-linux-gnu/libxcb-randr.a(randr.o)' '/lib/aarch64-linux-gnu/libxcb.a(xcb_conn.o)' \
+    '/usr/lib/x86_64-linux-gnu/libxcb-shm.a(shm.o)' \
     '/usr/lib/x86_64-linux-gnu/libXau.a(AuRead.o)' '/usr/lib/x86_64-linux-gnu/libXdmcp.a(Wrap.o)' \
     '/usr/lib/x86_64-linux-gnu/libc_nonshared.a(atexit.oS)' '/lib/x86_64-linux-gnu/libc.so.6' \
     '/lib/x86_64-linux-gnu/libm.so.6' '/lib64/ld-linux-x86-64.so.2' \

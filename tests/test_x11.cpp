@@ -1,11 +1,12 @@
 // Tests of what the X side reads for itself: the desktop's scale from the X resources, and the
-// program's icon at each size for the task bar and the window switcher; and, on the X server
-// DISPLAY names, how it tells the server's errors and what it does with a window manager's
-// states.
+// program's icon at each size for the task bar and the window switcher; where images go in the
+// segment shared with the server; and, on the X server DISPLAY names, how it tells the server's
+// errors and what it does with a window manager's states.
 #include "classic/Application.h"
 #include "classic/Form.h"
 #include "classic/x11/Display.h"
 #include "classic/x11/FormWidget.h"
+#include "classic/x11/SharedSegment.h"
 #include "pictures/IconSizes.h"
 
 #define DOCTEST_CONFIG_IMPLEMENT_WITH_MAIN
@@ -226,4 +227,54 @@ TEST_CASE("fullscreen and maximised states a window manager gives are asked back
     std::sort(expected.begin(), expected.end());
     CHECK(removed == expected);
     xcb_disconnect(c);
+}
+
+TEST_CASE("images go one after another in the shared segment, never over one the server may "
+          "still read") {
+    using classic::x11::SegmentRing;
+    // Each image of a sequence: its size, then where it must go and how many of the oldest
+    // pending places must have been read first; `read` of them are read afterwards (the
+    // answers to their fences come).
+    struct Image {
+        std::size_t size;
+        std::size_t offset;
+        std::size_t overlapped;
+        std::size_t read;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Image> images;
+    };
+    const Case cases[] = {
+        {"one after another, each at a multiple of 64 bytes",
+         {{100, 0, 0, 0}, {10, 128, 0, 0}, {64, 192, 0, 0}, {1, 256, 0, 0}}},
+        {"the whole segment, then again over it", {{1024, 0, 0, 0}, {1024, 0, 1, 0}, {1, 0, 1, 0}}},
+        {"from the start again when the rest is too short, over the oldest alone",
+         {{400, 0, 0, 0}, {400, 448, 0, 0}, {300, 0, 1, 0}}},
+        {"nothing to wait for once the server has read them",
+         {{400, 0, 0, 0}, {400, 448, 0, 2}, {300, 0, 0, 0}}},
+        {"over several places: up to the newest it overlaps",
+         {{200, 0, 0, 0}, {200, 256, 0, 0}, {200, 512, 0, 0}, {600, 0, 3, 0}}},
+        // The oldest pending place lies in the part skipped at the end, a newer one at the start:
+        // the wait goes past the oldest, to the newer one the image overlaps.
+        {"a skipped end before a place it overlaps",
+         {{896, 0, 0, 0}, {100, 896, 0, 1}, {200, 0, 0, 0}, {800, 0, 2, 0}}},
+        {"exactly to the end, then from the start",
+         {{512, 0, 0, 0}, {512, 512, 0, 1}, {512, 0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        SegmentRing ring(1024);
+        unsigned fence = 100;
+        for (std::size_t i = 0; i < c.images.size(); ++i) {
+            CAPTURE(i);
+            const Image& image = c.images[i];
+            const SegmentRing::Place place = ring.Next(image.size);
+            CHECK(place.offset == image.offset);
+            CHECK(place.overlapped == image.overlapped);
+            ring.Drop(place.overlapped); // the server has read them: their fences answered
+            ring.Take(place, image.size, ++fence);
+            ring.Drop(image.read);
+        }
+    }
 }

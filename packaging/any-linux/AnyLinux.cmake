@@ -11,9 +11,9 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 add_compile_options(-fno-math-errno -fno-trapping-math)
 
 # The static archives of the X libraries (the -dev packages hold them), in link order: the RandR
-# part, the protocol library, then the authorisation libraries it uses.
+# and MIT-SHM parts, the protocol library, then the authorisation libraries it uses.
 set(x11_archives)
-foreach(library IN ITEMS xcb-randr xcb Xau Xdmcp)
+foreach(library IN ITEMS xcb-randr xcb-shm xcb Xau Xdmcp)
     find_library(IGRA_STATIC_${library} NAMES lib${library}.a REQUIRED)
     list(APPEND x11_archives ${IGRA_STATIC_${library}})
 endforeach()
@@ -28,7 +28,8 @@ add_library(classic STATIC ${classic_shared}
     ${x11_side}/Application.cpp
     ${x11_side}/Display.cpp ${x11_side}/Display.h
     ${x11_side}/FormWidget.cpp ${x11_side}/FormWidget.h
-    ${x11_side}/Pictures.cpp)
+    ${x11_side}/Pictures.cpp
+    ${x11_side}/SharedSegment.cpp ${x11_side}/SharedSegment.h)
 target_include_directories(classic PUBLIC src)
 target_include_directories(classic SYSTEM PUBLIC ${IGRA_XCB_INCLUDE_DIR})
 target_link_libraries(classic PUBLIC ${x11_archives})
@@ -80,15 +81,15 @@ add_custom_command(TARGET igra POST_BUILD
     BYPRODUCTS ${IGRA_NOTICES}
     VERBATIM)
 
-# The benchmark of this side's tick (scripts/bench runs it beside the Qt side's): figures only.
-add_executable(bench_x11 bench/bench_x11.cpp)
-target_link_libraries(bench_x11 PRIVATE game)
-
 include(CTest)
 if(BUILD_TESTING)
     # What the game's tests ask of the window system, on X.
     add_library(classic_testing STATIC ${classic_soft_testing} ${x11_side}/Testing.cpp)
     target_link_libraries(classic_testing PUBLIC classic)
+    # The benchmark of this side's tick (scripts/bench runs it beside the Qt side's), the
+    # pictures sent by either path as the tests' helpers choose: figures only.
+    add_executable(bench_x11 bench/bench_x11.cpp)
+    target_link_libraries(bench_x11 PRIVATE game classic_testing)
     # The game's tests open their windows on an X server of their own.
     set(IGRA_GAME_TEST_LAUNCHER bash ${PROJECT_SOURCE_DIR}/tests/any-linux/on-xvfb.sh)
     include(${PROJECT_SOURCE_DIR}/tests/GameTest.cmake)

@@ -3,7 +3,9 @@
 # whole turn under strace, then closed with its close box. Allowed are what the loader opens to
 # start it (its cache and the C library, wherever it looks for them), reading the X authority
 # file, and one connection of the local kind to the display's socket; any other file opened, or
-# tried and not found, any file opened for writing, any other socket fails the test.
+# tried and not found, any file opened for writing, any other socket fails the test. The memory
+# the pictures are shared through with the X server is the program's own (a memfd, sized once),
+# no file: it is made, sized and handed to the server over that connection.
 # Usage: test_files_touched.sh PATH/TO/igra
 set -uo pipefail
 GAME=$1
@@ -32,11 +34,15 @@ close_window
 wait_exit
 check "exit status 0 after closing" [ "$EXIT_STATUS" = 0 ]
 
+# The shared memory's descriptors, whose sizing is no file's.
+memfds=$(sed -nE 's/.*memfd_create\("igra-images", MFD_CLOEXEC\) = ([0-9]+)$/\1/p' "$trace")
+check "the pictures go through memory shared with the X server" [ -n "$memfds" ]
 # The calls that name a file, less the loader's: its cache and the C library, read, in whichever
 # folders of its search path it looks for them. Only there may an open fail: any other file the
 # program tries to open, found or not, is a file it means to read or write.
 opened=$(grep -E '(open|openat|creat|mkdir|unlink|rename|truncate|symlink|link)\(' "$trace" |
-    grep -v -e '"/etc/ld\.so\.cache", O_RDONLY' -e '"/[^"]*/libc\.so\.6", O_RDONLY')
+    grep -v -e '"/etc/ld\.so\.cache", O_RDONLY' -e '"/[^"]*/libc\.so\.6", O_RDONLY' |
+    grep -vE "ftruncate\((${memfds//$'\n'/|}), ")
 authority=$(grep -F "\"$XAUTHORITY\"" <<<"$opened")
 others=$(grep -vF "\"$XAUTHORITY\"" <<<"$opened")
 echo "files opened beyond the loader's: ${opened:-none}"

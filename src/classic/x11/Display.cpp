@@ -4,6 +4,7 @@
 #include "classic/x11/Display.h"
 
 #include "classic/linux/ErrorStream.h"
+#include "classic/x11/SharedSegment.h"
 
 #include <xcb/randr.h>
 
@@ -24,11 +25,12 @@ namespace {
 
 Display* theDisplay = nullptr;
 
-// Frees a reply that libxcb allocated.
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+// The bytes of the segment shared with the server: the window's whole picture at 2x, and more
+// than twice its part that a tick of a motion changes, so that a tick seldom waits for the
+// server to have read the one before.
+constexpr std::size_t sharedCapacity = std::size_t{4} << 20;
+// How long an image waits at most for the server to have read the place it goes to.
+constexpr int sharedWaitMs = 1000;
 
 // The response type of an event, without the bit that marks one sent by another client.
 std::uint8_t TypeOf(const xcb_generic_event_t& event) {
@@ -155,6 +157,7 @@ std::unique_ptr<Display> Display::Open(const char* name) {
     xcb_create_gc(connection, display->gc_, ofDepth, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_free_pixmap(connection, ofDepth);
     display->ReadScale();
+    display->shared_ = SharedSegment::Attach(connection, sharedCapacity);
     if (display->Broken()) {
         return nullptr;
     }
@@ -162,6 +165,7 @@ std::unique_ptr<Display> Display::Open(const char* name) {
 }
 
 Display::~Display() {
+    shared_.reset();
     if (ownColormap_) {
         xcb_free_colormap(connection_, colormap_);
     }
@@ -316,33 +320,23 @@ PixelRect Display::PrimaryArea() const {
 
 void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect area) {
     const int left = std::clamp(area.left, 0, picture.width);
-    const int top = std::clamp(area.top, 0, picture.height);
+    int top = std::clamp(area.top, 0, picture.height);
     const int width = std::clamp(area.left + area.width, left, picture.width) - left;
-    const int height = std::clamp(area.top + area.height, top, picture.height) - top;
-    if (width == 0 || height == 0) {
+    const int bottom = std::clamp(area.top + area.height, top, picture.height);
+    if (width == 0 || bottom == top) {
         return;
     }
     const int bytesPerPixel = bitsPerPixel_ / 8;
     const int padBytes = scanlinePad_ / 8;
     const std::size_t stride =
         static_cast<std::size_t>((width * bytesPerPixel + padBytes - 1) / padBytes * padBytes);
-    // The request's header is 24 bytes; the server's limit is in units of 4 bytes (none on a
-    // broken connection, where nothing is sent). A band is at least one row, and at most the
-    // whole area.
-    const std::size_t limit = std::size_t{xcb_get_maximum_request_length(connection_)} * 4;
-    if (limit < 24 + stride) {
-        return;
-    }
-    const int band = static_cast<int>(
-        std::min<std::size_t>((limit - 24) / stride, static_cast<std::size_t>(height)));
     const bool direct = bitsPerPixel_ == 32 && !msbFirst_ && masks_[0] == 0xFF0000u &&
                         masks_[1] == 0xFF00u && masks_[2] == 0xFFu &&
                         std::endian::native == std::endian::little;
-    for (int y0 = top; y0 < top + height; y0 += band) {
-        const int rows = std::min(band, top + height - y0);
-        image_.assign(stride * static_cast<std::size_t>(rows), 0);
+    // Writes `rows` rows from `y0` on to `image` in the server's format.
+    const auto write = [&](std::uint8_t* image, int y0, int rows) {
         for (int row = 0; row < rows; ++row) {
-            std::uint8_t* out = image_.data() + stride * static_cast<std::size_t>(row);
+            std::uint8_t* out = image + stride * static_cast<std::size_t>(row);
             const std::uint32_t* in = &picture.At(left, y0 + row);
             if (direct) {
                 // The composed pixels are already the server's: 0x00RRGGBB, least byte first.
@@ -357,11 +351,49 @@ void Display::PutImage(xcb_window_t window, const Raster& picture, PixelRect are
                 }
             }
         }
+    };
+    // Through the shared segment, in bands of at most half of it; what it cannot take (the
+    // server slow to read it) goes through the socket.
+    if (shared_ && sharedWanted_) {
+        const int band = static_cast<int>(
+            std::min<std::size_t>(shared_->Capacity() / 2 / stride, std::size_t{0xFFFF}));
+        while (band > 0 && top < bottom) {
+            const int rows = std::min(band, bottom - top);
+            std::uint8_t* const image =
+                shared_->Reserve(stride * static_cast<std::size_t>(rows), sharedWaitMs);
+            if (image == nullptr) {
+                break;
+            }
+            write(image, top, rows);
+            shared_->Sent(window, gc_, static_cast<std::uint16_t>(width),
+                          static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(left),
+                          static_cast<std::int16_t>(top), depth_);
+            top += rows;
+        }
+    }
+    // The request's header is 24 bytes; the server's limit is in units of 4 bytes (none on a
+    // broken connection, where nothing is sent). A band is at least one row, and at most the
+    // whole area.
+    const std::size_t limit = std::size_t{xcb_get_maximum_request_length(connection_)} * 4;
+    if (top == bottom || limit < 24 + stride) {
+        return;
+    }
+    const int band = static_cast<int>(
+        std::min<std::size_t>((limit - 24) / stride, static_cast<std::size_t>(bottom - top)));
+    for (int y0 = top; y0 < bottom; y0 += band) {
+        const int rows = std::min(band, bottom - y0);
+        image_.assign(stride * static_cast<std::size_t>(rows), 0);
+        write(image_.data(), y0, rows);
         xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
                       static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(rows),
                       static_cast<std::int16_t>(left), static_cast<std::int16_t>(y0), 0, depth_,
                       static_cast<std::uint32_t>(image_.size()), image_.data());
     }
+}
+
+bool Display::UseSharedMemory(bool wanted) {
+    sharedWanted_ = wanted;
+    return wanted && shared_ && shared_->Usable();
 }
 
 void Display::Add(EventTarget& target) {

@@ -8,6 +8,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,6 +18,15 @@
 #include <vector>
 
 namespace classic::x11 {
+
+class SharedSegment;
+
+// Frees what libxcb allocated for an answer or an error.
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+// An answer or an error from libxcb, freed with its owner.
+template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 
 // The atoms the X side names, interned once per connection.
 struct Atoms {
@@ -87,9 +97,13 @@ public:
     // The primary screen's full area, in device pixels.
     PixelRect PrimaryArea() const;
 
-    // Sends the part `area` of `picture` to `window` at the same place, in the server's format,
-    // in as few requests as the server's request size allows.
+    // Sends the part `area` of `picture` to `window` at the same place, in the server's format:
+    // through memory shared with the server where the connection offers it, else through the
+    // socket in as few requests as the server's request size allows.
     void PutImage(xcb_window_t window, const Raster& picture, PixelRect area);
+    // Whether images go through shared memory; `wanted` false sends them through the socket
+    // alone (the two are compared by tests and benchmarks). Returns whether they now do.
+    bool UseSharedMemory(bool wanted);
 
     // Adds or removes a window that takes its events.
     void Add(EventTarget& target);
@@ -140,6 +154,8 @@ private:
     std::vector<EventTarget*> targets_;
     std::deque<std::function<void()>> posted_;
     std::vector<std::uint8_t> image_;
+    std::unique_ptr<SharedSegment> shared_;
+    bool sharedWanted_ = true;
 };
 
 // The application's display; exists while the application object does.

@@ -1,6 +1,6 @@
 // The test helpers on X: button events handed to the form's window as the server delivers them,
 // each with a time on a clock of their own (a press after another press, or its double-click),
-// the client area from the composed picture after a repaint.
+// the client area from the composed picture after a repaint, the path the pictures take.
 #include "classic/Testing.h"
 
 #include "classic/soft/Testing.h"
@@ -59,6 +59,10 @@ void Release(TForm& form, int x, int y, Button button) {
 void PressAgain(TForm& form, int x, int y, Button button) {
     clock += doubleClick;
     Send(form, XCB_BUTTON_PRESS, button, x, y, clock);
+}
+
+bool UseSharedMemory(bool wanted) {
+    return x11::TheDisplay().UseSharedMemory(wanted);
 }
 
 Pixels Grab(const TForm& form) {
