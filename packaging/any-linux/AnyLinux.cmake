@@ -34,6 +34,10 @@ target_include_directories(classic SYSTEM PUBLIC ${IGRA_XCB_INCLUDE_DIR})
 target_link_libraries(classic PUBLIC ${x11_archives})
 # The C++ runtime inside the file: distributions ship libstdc++ in other versions.
 target_link_options(classic INTERFACE -static-libstdc++ -static-libgcc)
+# Full RELRO, as Debian's hardening links its packages: every symbol bound when the program
+# starts (-z now), so that the loader can make the whole table of addresses it fills read-only
+# (-z relro) before the program runs, not only the part of it that lazy binding leaves alone.
+target_link_options(classic INTERFACE -Wl,-z,relro,-z,now)
 
 # The pictures and the program's icon, compiled into the program.
 set(embedded ${PROJECT_SOURCE_DIR}/assets/igra.ico)
