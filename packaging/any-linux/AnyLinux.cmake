@@ -9,6 +9,10 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 # Rounding is done inline, not by the maths library, which would be one more library to need:
 # no errno is read and no floating-point exception is tested anywhere.
 add_compile_options(-fno-math-errno -fno-trapping-math)
+# Compiled as hardened as Debian's hardening compiles the packages (the X libraries' archives
+# already are): a guard on the stack of every function with arrays or addresses of locals, and
+# glibc's checked string and memory functions where sizes are known (which needs optimisation).
+add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
 
 # The static archives of the X libraries (the -dev packages hold them), in link order: the RandR
 # part, the protocol library, then the authorisation libraries it uses.
