@@ -9,6 +9,10 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 # Rounding is done inline, not by the maths library, which would be one more library to need:
 # no errno is read and no floating-point exception is tested anywhere.
 add_compile_options(-fno-math-errno -fno-trapping-math)
+# Compiled as hardened as Debian's hardening compiles the packages (the X libraries' archives
+# already are): a guard on the stack of every function with arrays or addresses of locals, and
+# glibc's checked string and memory functions where sizes are known (which needs optimisation).
+add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
 
 # The static archives of the X libraries (the -dev packages hold them), in link order: the RandR
 # and MIT-SHM parts, the protocol library, then the authorisation libraries it uses.
@@ -35,6 +39,10 @@ target_include_directories(classic SYSTEM PUBLIC ${IGRA_XCB_INCLUDE_DIR})
 target_link_libraries(classic PUBLIC ${x11_archives})
 # The C++ runtime inside the file: distributions ship libstdc++ in other versions.
 target_link_options(classic INTERFACE -static-libstdc++ -static-libgcc)
+# Full RELRO, as Debian's hardening links its packages: every symbol bound when the program
+# starts (-z now), so that the loader can make the whole table of addresses it fills read-only
+# (-z relro) before the program runs, not only the part of it that lazy binding leaves alone.
+target_link_options(classic INTERFACE -Wl,-z,relro,-z,now)
 
 # The pictures and the program's icon, compiled into the program.
 set(embedded ${PROJECT_SOURCE_DIR}/assets/igra.ico)

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Linux program for any distribution asks nothing of the system but the C library: its
 # dynamic section names only glibc's libc.so.6 and loader (its interpreter), not even the maths
-# library (nothing is taken from it), with no run path; the newest glibc version it needs, read
-# from its version references, is printed and is no newer than the floor; its size is printed and
-# is at most 1.5 MB (1,500,000 bytes); it carries in its section .igra.notices exactly the
+# library (nothing is taken from it), with no run path; it is linked as hardened as Debian links
+# its packages (a position-independent executable with full RELRO); the newest glibc version it
+# needs, read from its version references, is printed and is no newer than the floor; its size
+# is printed and is at most 1.5 MB (1,500,000 bytes); it carries in its section .igra.notices exactly the
 # third-party notices that its link map asks for (or, in a release, notices that the release's
 # notices hold).
 # Prints each figure and a FAIL line for each fault.
@@ -60,6 +61,26 @@ else
 fi
 paths=$(readelf -d -W "$file" | grep -E '\((RPATH|RUNPATH)\)' || true)
 [[ -z $paths ]] || fail "it has a run path: $paths"
+
+# Hardened as Debian's hardening=+all links the packages: a position-independent executable
+# (loaded at a random address), with full RELRO: every symbol bound at start (BIND_NOW, -z now)
+# and the table of addresses the loader fills made read-only then (GNU_RELRO, -z relro). Lazy
+# binding would leave part of that table writable while the program runs.
+dynamic=$(readelf -d -W "$file")
+if [[ $(readelf -h -W "$file") =~ Type:\ +DYN ]] && grep -qE '\(FLAGS_1\).* PIE( |$)' <<<"$dynamic"; then
+    echo "ok: a position-independent executable"
+else
+    fail "it is not a position-independent executable (PIE)"
+fi
+missing=()
+[[ $(readelf -l -W "$file") == *GNU_RELRO* ]] || missing+=("no GNU_RELRO segment (-z relro)")
+grep -qE '\(BIND_NOW\)|\(FLAGS\).* BIND_NOW( |$)|\(FLAGS_1\).* NOW( |$)' <<<"$dynamic" ||
+    missing+=("no BIND_NOW (-z now)")
+if ((${#missing[@]} == 0)); then
+    echo "ok: full RELRO (GNU_RELRO, BIND_NOW)"
+else
+    fail "it is not linked with full RELRO: $(printf '%s; ' "${missing[@]}" | sed 's/; $//')"
+fi
 
 # The glibc versions it references: the newest is the oldest glibc it runs on. A version of
 # another file would be a library besides the C library.

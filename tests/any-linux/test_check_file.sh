@@ -2,9 +2,10 @@
 # The check of the Linux program for any distribution (check_file.sh) fails on each fault it is
 # there for, named in its sentence, and passes a sound file: small fixture programs, linked as the
 # program is (the C++ runtime static, the notices embedded by embed-notices.sh), one with one more
-# shared library (another one's, or glibc's maths library), a run path, a symbol newer than the
-# floor, a size over 1.5 MB, no notices, or notices other than its map's. A library that the notices cannot classify stops the embedding and
-# leaves no program behind.
+# shared library (another one's, or glibc's maths library), a run path, not position-independent,
+# bound lazily, without RELRO, a symbol newer than the floor, a size over 1.5 MB, no notices, or
+# notices other than its map's. A library that the notices cannot classify stops the embedding
+# and leaves no program behind.
 # Usage: test_check_file.sh CXX OBJCOPY   (the tool chain the program is built with)
 set -euo pipefail
 cxx=$1 objcopy=$2
@@ -29,7 +30,8 @@ program() {
     shift 2
     printf '%s\n' "$source" >"$name.cpp"
     "$cxx" -O2 -c -o "$name.o" "$name.cpp"
-    "$cxx" -o "$name" "$name.o" -static-libstdc++ -static-libgcc -Wl,-Map="$name.map" "$@"
+    "$cxx" -o "$name" "$name.o" -static-libstdc++ -static-libgcc -Wl,-z,relro,-z,now \
+        -Wl,-Map="$name.map" "$@"
 }
 # embedded NAME: NAME with its notices embedded.
 embedded() { "$embed" "$objcopy" "$scratch" "$1" "$1.map" "$1.notices" "$1"; }
@@ -81,6 +83,15 @@ expect "notices other than its map's" other "is not the notices of its map"
 
 program runpath "$plain" -Wl,-rpath,/opt/igra && embedded runpath
 expect "a run path" runpath "has a run path: .*/opt/igra"
+
+# Less hardened than the packages: loaded at a fixed address, symbols bound lazily (part of the
+# table of addresses writable while it runs), or no part of that table made read-only.
+program fixed "$plain" -no-pie && embedded fixed
+expect "not position-independent" fixed "not a position-independent executable"
+program lazy "$plain" -Wl,-z,lazy && embedded lazy
+expect "lazy binding" lazy "not linked with full RELRO: no BIND_NOW"
+program writable "$plain" -Wl,-z,norelro && embedded writable
+expect "no RELRO" writable "not linked with full RELRO: no GNU_RELRO segment"
 
 # arc4random came with glibc 2.36.
 program newer '#include <cstdlib>

@@ -1,12 +1,17 @@
-// A display that stops reading its client: what a client sees when its X server goes away while
-// it writes, made to happen at a moment of the test's choosing. It takes display :N on an
-// abstract socket of its own (the first N free from 100 on, printed on its standard output, as
-// Xvfb's -displayfd does), relays its one client's connection to the X server whose socket it is
-// given, and on SIGUSR1 shuts the reading side of the client's connection: the client's next
-// write fails with EPIPE and raises SIGPIPE in the client, as a write to a server that has closed
-// its end does. It ends on SIGTERM or SIGINT, when the client has gone, or when the server closes
-// the connection.
-// Usage: deaf_display SOCKET   (the X server's socket, e.g. /tmp/.X11-unix/X5)
+// A display that closes its reading end under its client: the client's writes fail from a moment
+// of the test's choosing, as writes to a server that has closed the connection do. It takes
+// display :N on an abstract socket of its own (the first N free from 100 on, printed on its
+// standard output, as Xvfb's -displayfd does), relays its one client's connection to the X
+// server whose socket it is given, and on SIGUSR1 shuts the reading side of the client's
+// connection: the client's next write fails with EPIPE (and raises SIGPIPE in the client). What
+// the client wrote before that moment still goes to the server, and the server's answers still
+// come back: so a client that was waiting for room to write gets it, and a client that was
+// waiting for a reply gets it, and both fail on their next write rather than waiting forever
+// for a relay that no longer reads. (A server that stops reading and stays connected, a frozen
+// one, would hold the client as it holds every X client: that is not what this display shows.)
+// It ends on SIGTERM or SIGINT, when the client has gone, or when the server closes the
+// connection.
+// Usage: half_closed_display SOCKET   (the X server's socket, e.g. /tmp/.X11-unix/X5)
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -74,15 +79,20 @@ bool SendAll(int to, const char* bytes, std::size_t size) {
     return true;
 }
 
-// Passes on what waits on `from` to `to`; false once either end is closed.
-bool Relay(int from, int to) {
+// Passes on what waits on `from` to `to`: the count of bytes passed, 0 at the end of what
+// `from` sends, -1 when `from` or `to` failed.
+ssize_t Relay(int from, int to) {
     std::array<char, 65536> buffer;
     const ssize_t got = recv(from, buffer.data(), buffer.size(), 0);
-    return got > 0 && SendAll(to, buffer.data(), static_cast<std::size_t>(got));
+    if (got <= 0) {
+        return got;
+    }
+    return SendAll(to, buffer.data(), static_cast<std::size_t>(got)) ? got : -1;
 }
 
-int Fail(const char* what) {
-    std::fprintf(stderr, "deaf_display: %s: %s\n", what, std::strerror(errno));
+int Fail(std::string_view what) {
+    std::fprintf(stderr, "half_closed_display: %.*s: %s\n", static_cast<int>(what.size()),
+                 what.data(), std::strerror(errno));
     return 1;
 }
 
@@ -90,12 +100,12 @@ int Fail(const char* what) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fputs("Usage: deaf_display SOCKET\n", stderr);
+        std::fputs("Usage: half_closed_display SOCKET\n", stderr);
         return 2;
     }
     const std::string_view serverPath = argv[1];
     if (serverPath.size() >= sizeof(sockaddr_un::sun_path)) {
-        std::fputs("deaf_display: the socket's path is too long\n", stderr);
+        std::fputs("half_closed_display: the socket's path is too long\n", stderr);
         return 2;
     }
     // The signals come through a descriptor, polled with the connections.
@@ -145,14 +155,16 @@ int main(int argc, char** argv) {
     if (!client.Valid() || !server.Valid() ||
         connect(server.Get(), reinterpret_cast<const sockaddr*>(&serverAddress.un),
                 serverAddress.length) != 0) {
-        return Fail("no connection");
+        return Fail("no connection to the client or to the X server at " + std::string(serverPath));
     }
 
-    bool deaf = false;
+    // After the reading side is shut, what the client wrote before is still read and passed on,
+    // until the end of it; then the client's side is watched only for the client's end.
+    bool closed = false;
+    bool drained = false;
     while (true) {
-        // Deaf, the client's side is watched only for its end.
         std::array<pollfd, 3> ends{{{signalled.Get(), POLLIN, 0},
-                                    {client.Get(), static_cast<short>(deaf ? 0 : POLLIN), 0},
+                                    {client.Get(), static_cast<short>(drained ? 0 : POLLIN), 0},
                                     {server.Get(), POLLIN, 0}}};
         if (poll(ends.data(), ends.size(), -1) < 0) {
             if (errno == EINTR) {
@@ -167,17 +179,21 @@ int main(int argc, char** argv) {
                 return 0;
             }
             shutdown(client.Get(), SHUT_RD);
-            deaf = true;
+            closed = true;
             continue;
         }
         const short clientEvents = ends[1].revents;
-        if (deaf && (clientEvents & (POLLHUP | POLLERR)) != 0) {
+        if (drained && (clientEvents & (POLLHUP | POLLERR)) != 0) {
             return 0;
         }
-        if (!deaf && clientEvents != 0 && !Relay(client.Get(), server.Get())) {
-            return 0;
+        if (!drained && clientEvents != 0) {
+            const ssize_t passed = Relay(client.Get(), server.Get());
+            if (passed < 0 || (passed == 0 && !closed)) {
+                return 0;
+            }
+            drained = passed == 0;
         }
-        if (ends[2].revents != 0 && !Relay(server.Get(), client.Get())) {
+        if (ends[2].revents != 0 && Relay(server.Get(), client.Get()) <= 0) {
             return 0;
         }
     }
