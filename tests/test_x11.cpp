@@ -199,33 +199,44 @@ TEST_CASE("fullscreen and maximised states a window manager gives are asked back
                                             AtomOf(c, "_NET_WM_STATE_MAXIMIZED_VERT"),
                                             AtomOf(c, "_NET_WM_STATE_MAXIMIZED_HORZ")};
     const xcb_atom_t above = AtomOf(c, "_NET_WM_STATE_ABOVE");
+    // Gives the window `states`, then collects the states it asks off, for `time` (a bound
+    // wait: each message asks one off, and the rest of the time shows that nothing else comes).
+    const auto askedOff = [&](const std::vector<xcb_atom_t>& states,
+                              std::chrono::milliseconds time) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
+                            static_cast<std::uint32_t>(states.size()), states.data());
+        xcb_flush(c);
+        std::vector<xcb_atom_t> removed;
+        const auto end = std::chrono::steady_clock::now() + time;
+        while (std::chrono::steady_clock::now() < end) {
+            application.ProcessMessages();
+            while (xcb_generic_event_t* const event = xcb_poll_for_event(c)) {
+                const auto& message = *reinterpret_cast<const xcb_client_message_event_t*>(event);
+                if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message.type == state &&
+                    message.window == window && message.format == 32) {
+                    CHECK(message.data.data32[0] == 0); // remove
+                    removed.push_back(message.data.data32[1]);
+                    removed.push_back(message.data.data32[2]);
+                }
+                std::free(event);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::erase(removed, xcb_atom_t{XCB_ATOM_NONE});
+        std::sort(removed.begin(), removed.end());
+        return removed;
+    };
     std::vector<xcb_atom_t> states = oversized;
     states.insert(states.begin() + 1, above);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32,
-                        static_cast<std::uint32_t>(states.size()), states.data());
-    xcb_flush(c);
-    // The states asked off, in the order they come, for two seconds at most.
-    std::vector<xcb_atom_t> removed;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (removed.size() < oversized.size() && std::chrono::steady_clock::now() < end) {
-        application.ProcessMessages();
-        while (xcb_generic_event_t* const event = xcb_poll_for_event(c)) {
-            const auto& message = *reinterpret_cast<const xcb_client_message_event_t*>(event);
-            if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE && message.type == state &&
-                message.window == window && message.format == 32) {
-                CHECK(message.data.data32[0] == 0); // remove
-                removed.push_back(message.data.data32[1]);
-                removed.push_back(message.data.data32[2]);
-            }
-            std::free(event);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::erase(removed, xcb_atom_t{XCB_ATOM_NONE});
-    std::sort(removed.begin(), removed.end());
     std::vector<xcb_atom_t> expected = oversized;
     std::sort(expected.begin(), expected.end());
-    CHECK(removed == expected);
+    CHECK(askedOff(states, std::chrono::milliseconds(1500)) == expected);
+    // A window manager that keeps the states and writes them again is not asked again...
+    CHECK(askedOff(states, std::chrono::milliseconds(500)).empty());
+    // ...until they have gone and come back.
+    CHECK(askedOff({above}, std::chrono::milliseconds(300)).empty());
+    CHECK(askedOff({oversized[0]}, std::chrono::milliseconds(1000)) ==
+          std::vector<xcb_atom_t>{oversized[0]});
     xcb_disconnect(c);
 }
 

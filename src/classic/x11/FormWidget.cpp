@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace classic {
 
@@ -33,6 +35,16 @@ void SetProperty(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, 
                  std::uint8_t format, std::size_t count, const void* data) {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, property, type, format,
                         static_cast<std::uint32_t>(count), data);
+}
+
+// Sends `message` about a window to the window manager, as client messages to it go: to the root
+// window, for whoever redirects its children's requests.
+void SendToRoot(const x11::Display& display, xcb_client_message_event_t message) {
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    xcb_send_event(display.Connection(), 0, display.Screen().root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
 }
 
 PixelRect Union(const PixelRect& a, const PixelRect& b) {
@@ -236,18 +248,13 @@ void FormWidget::Repaint() {
 
 void FormWidget::ShowCentred() {
     xcb_connection_t* const c = display_.Connection();
-    const xcb_window_t root = display_.Screen().root;
     // The window manager is asked for the frame's extents before the window is mapped; the
     // window is centred with what is known, and again each time the extents are told, until
     // the window is framed.
     xcb_client_message_event_t request{};
-    request.response_type = XCB_CLIENT_MESSAGE;
-    request.format = 32;
     request.window = id_;
     request.type = display_.Names().netRequestFrameExtents;
-    xcb_send_event(c, 0, root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&request));
+    SendToRoot(display_, request);
     centrePending_ = true;
     Centre();
     shown_ = true;
@@ -296,24 +303,26 @@ void FormWidget::PutBackState() {
         const std::array<xcb_atom_t, 3> oversized{atoms.netWmStateFullscreen,
                                                   atoms.netWmStateMaximizedVert,
                                                   atoms.netWmStateMaximizedHorz};
-        for (int i = 0; i < count; ++i) {
-            if (std::find(oversized.begin(), oversized.end(), states[i]) == oversized.end()) {
+        std::vector<xcb_atom_t> present;
+        std::copy_if(states, states + count, std::back_inserter(present), [&](xcb_atom_t state) {
+            return std::find(oversized.begin(), oversized.end(), state) != oversized.end();
+        });
+        // Each state is asked off once while it stays: a window manager that refuses, and
+        // writes the property again, is not asked again and again.
+        for (const xcb_atom_t state : present) {
+            if (std::find(askedOff_.begin(), askedOff_.end(), state) != askedOff_.end()) {
                 continue;
             }
             // _NET_WM_STATE's message: remove (0) the state, asked by an application (1).
             xcb_client_message_event_t request{};
-            request.response_type = XCB_CLIENT_MESSAGE;
-            request.format = 32;
             request.window = id_;
             request.type = atoms.netWmState;
             request.data.data32[0] = 0;
-            request.data.data32[1] = states[i];
+            request.data.data32[1] = state;
             request.data.data32[3] = 1;
-            xcb_send_event(c, 0, display_.Screen().root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                           reinterpret_cast<const char*>(&request));
+            SendToRoot(display_, request);
         }
+        askedOff_ = std::move(present);
     }
     std::free(reply);
 }
@@ -403,12 +412,8 @@ void FormWidget::Handle(const xcb_generic_event_t& event) {
             form_.HandleClose();
         } else if (message.data.data32[0] == atoms.netWmPing) {
             xcb_client_message_event_t pong = message;
-            pong.response_type = XCB_CLIENT_MESSAGE;
             pong.window = display_.Screen().root;
-            xcb_send_event(display_.Connection(), 0, display_.Screen().root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                               XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                           reinterpret_cast<const char*>(&pong));
+            SendToRoot(display_, pong);
         }
         break;
     }

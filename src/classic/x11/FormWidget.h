@@ -61,6 +61,8 @@ private:
     // Centred again when the window manager tells the frame's extents, until it has framed the
     // window.
     bool centrePending_ = false;
+    // The oversized states the window manager was last asked to take back, while they stay.
+    std::vector<xcb_atom_t> askedOff_;
     bool mapped_ = false;
     bool extentsKnown_ = false;
     // The client area's centre, doubled (so that it is whole), and its origin on the screen as
