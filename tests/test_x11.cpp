@@ -4,6 +4,7 @@
 // errors and what it does with a window manager's states.
 #include "classic/Application.h"
 #include "classic/Form.h"
+#include "classic/soft/Raster.h"
 #include "classic/x11/Display.h"
 #include "classic/x11/FormWidget.h"
 #include "classic/x11/SharedSegment.h"
@@ -238,6 +239,45 @@ TEST_CASE("fullscreen and maximised states a window manager gives are asked back
     CHECK(askedOff({oversized[0]}, std::chrono::milliseconds(1000)) ==
           std::vector<xcb_atom_t>{oversized[0]});
     xcb_disconnect(c);
+}
+
+TEST_CASE("images go through shared memory again once a server that stalled has read them") {
+    const std::unique_ptr<classic::x11::Display> display = classic::x11::Display::Open(nullptr);
+    REQUIRE_MESSAGE(display, "no X server on DISPLAY (the test runs under on-xvfb.sh)");
+    REQUIRE_MESSAGE(display->UseSharedMemory(true), "the X server offers no shared memory");
+    xcb_connection_t* const c = display->Connection();
+    const xcb_window_t window = xcb_generate_id(c);
+    const std::uint32_t colormap = display->Colormap();
+    xcb_create_window(c, display->Depth(), window, display->Screen().root, 0, 0, 100, 100, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, display->Visual(), XCB_CW_COLORMAP, &colormap);
+    const classic::Raster picture(100, 100, 0x336699);
+    const classic::PixelRect all{0, 0, 100, 100};
+    // One image before: the server's request size is asked once, with a round trip.
+    display->PutImage(window, picture, all);
+    // Another client grabs the server, which then reads nothing of the game's: once the images
+    // sent fill the segment, the next waits for the server in vain and goes through the socket
+    // (40 KB, which the socket takes without the server reading it).
+    xcb_connection_t* const other = xcb_connect(nullptr, nullptr);
+    REQUIRE(xcb_connection_has_error(other) == 0);
+    xcb_grab_server(other);
+    std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+    int sent = 0;
+    while (display->UseSharedMemory(true) && sent < 200) {
+        display->PutImage(window, picture, all);
+        ++sent;
+    }
+    CHECK_FALSE(display->UseSharedMemory(true));
+    xcb_ungrab_server(other);
+    xcb_flush(other);
+    // Let go, the server reads what it was sent; the next images go through the segment again.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!display->UseSharedMemory(true) && std::chrono::steady_clock::now() < end) {
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        display->PutImage(window, picture, all);
+    }
+    CHECK(display->UseSharedMemory(true));
+    CHECK(display->ProcessPending());
+    xcb_disconnect(other);
 }
 
 TEST_CASE("images go one after another in the shared segment, never over one the server may "

@@ -109,7 +109,16 @@ SharedSegment::~SharedSegment() {
 
 std::uint8_t* SharedSegment::Reserve(std::size_t size, int waitMs) {
     if (!usable_) {
-        return nullptr;
+        // Usable again once the server has answered the last fence sent before the wait ran
+        // out: it has then read every image (a grab, a stall, a machine that was suspended).
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, recovery_, &reply, &error) == 0) {
+            return nullptr;
+        }
+        std::free(reply);
+        std::free(error);
+        usable_ = true;
     }
     Collect();
     const SegmentRing::Place place = ring_.Next(size);
@@ -161,10 +170,12 @@ bool SharedSegment::WaitFor(std::size_t count, int waitMs) {
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0) {
             // The server may still read the places it has not answered for: none is written
-            // again, and the images go through the socket from now on.
-            for (std::size_t i = 0; i < ring_.Pending(); ++i) {
+            // again, and the images go through the socket until it has answered the newest
+            // fence (see Reserve).
+            for (std::size_t i = 0; i + 1 < ring_.Pending(); ++i) {
                 xcb_discard_reply(connection_, ring_.Fence(i));
             }
+            recovery_ = ring_.Fence(ring_.Pending() - 1);
             ring_.Drop(ring_.Pending());
             usable_ = false;
             return false;

@@ -62,12 +62,14 @@ public:
     SharedSegment(const SharedSegment&) = delete;
     SharedSegment& operator=(const SharedSegment&) = delete;
 
-    // Whether images still go through it: false for good once a wait for the server failed.
+    // Whether images go through it: false from a wait for the server that ran out until the
+    // server has read what it was sent before (checked at each Reserve).
     bool Usable() const { return usable_; }
     std::size_t Capacity() const { return ring_.Capacity(); }
     // Memory for the next image of `size` bytes (at most the capacity), once the server has read
-    // what was there before: at most `waitMs` of waiting (after which the segment is no longer
-    // usable), nullptr then or when the connection breaks. `Sent` must follow before the next.
+    // what was there before: at most `waitMs` of waiting (after which the segment is not usable
+    // until the server has caught up), nullptr then, while it is not usable, or when the
+    // connection breaks. `Sent` must follow before the next.
     std::uint8_t* Reserve(std::size_t size, int waitMs);
     // Sends the image just written at the reserved place to `drawable` at (x, y): `width` x
     // `rows` pixels of `depth` in the server's Z format, each row padded as the server pads them.
@@ -89,6 +91,8 @@ private:
     SegmentRing::Place reserved_{0, 0};
     std::size_t reservedSize_ = 0;
     bool usable_ = true;
+    // The fence whose answer makes the segment usable again after a wait ran out.
+    unsigned recovery_ = 0;
 };
 
 } // namespace classic::x11
