@@ -36,7 +36,9 @@ check "exit status 0 after closing" [ "$EXIT_STATUS" = 0 ]
 
 # The shared memory's descriptors, whose sizing is no file's.
 memfds=$(sed -nE 's/.*memfd_create\("igra-images", MFD_CLOEXEC\) = ([0-9]+)$/\1/p' "$trace")
-check "the pictures go through memory shared with the X server" [ -n "$memfds" ]
+check "the pictures' memory is a memfd of the program's own" [ -n "$memfds" ]
+handed=$(grep -E "sendmsg\(.*cmsg_type=SCM_RIGHTS, cmsg_data=\[(${memfds//$'\n'/|})\]" "$trace")
+check "that memory handed to the X server over its connection" [ -n "$handed" ]
 # The calls that name a file, less the loader's: its cache and the C library, read, in whichever
 # folders of its search path it looks for them. Only there may an open fail: any other file the
 # program tries to open, found or not, is a file it means to read or write.
