@@ -11,8 +11,12 @@ add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
 add_compile_options(-fno-math-errno -fno-trapping-math)
 # Compiled as hardened as Debian's hardening compiles the packages (the X libraries' archives
 # already are): a guard on the stack of every function with arrays or addresses of locals, and
-# glibc's checked string and memory functions where sizes are known (which needs optimisation).
-add_compile_options(-fstack-protector-strong $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+# glibc's checked string and memory functions where sizes are known (which needs optimisation;
+# its level set anew, as a compiler may set one of its own); a position-independent program (what
+# Debian's compilers make by default, asked for where a compiler does not).
+add_compile_options(-fstack-protector-strong -fPIE
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE> $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+add_link_options(-pie)
 
 # The static archives of the X libraries (the -dev packages hold them), in link order: the RandR
 # and MIT-SHM parts, the protocol library, then the authorisation libraries it uses.
