@@ -11,6 +11,7 @@
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -60,12 +61,24 @@ int Differences(const classic::TForm& form) {
     return differences;
 }
 
+// Whether the server holds the composed picture already (false while the window is not shown).
+bool Drawn(const classic::TForm& form) {
+    const sys::Pixels composed = sys::Grab(form);
+    const std::vector<std::uint32_t> server = ServerPixels(form, composed.width, composed.height);
+    return server.size() == composed.argb.size() &&
+           std::equal(server.begin(), server.end(), composed.argb.begin(),
+                      [](std::uint32_t a, std::uint32_t b) { return a == (b & 0xFFFFFFu); });
+}
+
 } // namespace
 
 TEST_CASE("the server's picture is the composed one through either path, switched mid-turn") {
     REQUIRE_MESSAGE(expectShared.has_value(), "say --expect=shared or --expect=socket");
     Form1->Show();
-    Pause(300); // mapped and exposed, the dealt board drawn
+    // Mapped and exposed, the dealt board drawn: at most 10 s (a busy machine, an emulator).
+    for (int waited = 0; waited < 10000 && !Drawn(*Form1); waited += 20) {
+        Pause(20);
+    }
     CHECK(sys::UseSharedMemory(true) == *expectShared);
     CHECK(Differences(*Form1) == 0);
     // Each motion ends in a picture unlike the one before, sent through the path chosen for it.
@@ -88,6 +101,8 @@ TEST_CASE("the server's picture is the composed one through either path, switche
         step.run();
         CHECK(Differences(*Form1) == 0);
     }
+    // No wait for the server ran out on the way: the shared path is still there where it was.
+    CHECK(sys::UseSharedMemory(true) == *expectShared);
 }
 
 int main(int argc, char* argv[]) {
