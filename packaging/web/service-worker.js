@@ -60,11 +60,20 @@ async function digest(bytes) {
 async function fetchChecked(name, expected, signal) {
   // The server's bytes: a copy in the browser's HTTP cache only once the server has said it is
   // still current (so the page just loaded need not come twice).
-  const response = await fetch(address(name), {cache: 'no-cache', signal});
+  let response;
+  let bytes;
+  try {
+    response = await fetch(address(name), {cache: 'no-cache', signal});
+    bytes = response.ok ? await response.arrayBuffer() : null;
+  } catch (error) {
+    // No answer (offline, no such host, a connection dropped or given up): nothing was kept
+    // and nothing costly done, so the next try need not wait (see refill).
+    throw Object.assign(new Error(`${name}: no answer from the server (${error})`),
+                        {unanswered: true});
+  }
   if (!response.ok) {
     throw new Error(`${name}: the server answered ${response.status}`);
   }
-  const bytes = await response.arrayBuffer();
   if ((await digest(bytes)) !== expected) {
     throw new Error(`${name} on the server is not the one this worker was built with`);
   }
@@ -138,9 +147,11 @@ async function takeOver() {
 
 // How long a refill may take before the next request for a file tries again.
 const refillLimit = 60000;
-// After a failed refill, the next waits this long, twice as long after each further failure,
-// up to the longest wait: a lasting fault (storage full) fetches the files again only now and
-// then, not at each file the page asks for.
+// After a refill that failed once the server answered (storage full, a wrong or missing file),
+// the next waits this long, twice as long after each further failure, up to the longest wait: a
+// lasting fault fetches the files again only now and then, not at each file the page asks for.
+// One the server never answered (offline) costs nothing, and the next file asked tries again,
+// so that the files are kept as soon as the server is back.
 const firstWait = 2000;
 const longestWait = 300000;
 let refilling = null;
@@ -155,9 +166,12 @@ function refill() {
                     .then(() => keepFiles(timeLimit(refillLimit)))
                     .then(() => {
                       failures = 0;
-                    }, () => {
-                      nextRefill = Date.now() + Math.min(longestWait, firstWait * 2 ** failures);
-                      failures += 1;
+                    }, (error) => {
+                      if (!error.unanswered) {
+                        nextRefill =
+                            Date.now() + Math.min(longestWait, firstWait * 2 ** failures);
+                        failures += 1;
+                      }
                     })
                     .finally(() => {
                       refilling = null;

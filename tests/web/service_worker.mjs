@@ -335,5 +335,27 @@ for (const [newer, what] of [[adds, 'a new version that adds a file'],
         JSON.stringify({answers, firstTries, afterWait, beforeDoubled}));
 }
 
+// A server that does not answer (offline): each file asked tries a refill again at once, with
+// no wait, so that the files are kept at the first request once the server is back.
+{
+  const at = origin();
+  const worker = await installed(at, first);
+  await at.storage.api().delete(first.cache);
+  at.server.up = false;
+  const refills = () => at.server.asked.filter((url) => url.endsWith('/old.txt')).length;
+  const before = refills();
+  for (let i = 0; i < 3; ++i) {
+    await worker.get('icon.png');
+  }
+  const offline = refills() - before;
+  at.server.up = true;
+  await worker.get('icon.png');
+  const kept = at.storage.summary()[first.cache.split(' ')[0]] || [];
+  check(offline === 3 && kept.includes('old.txt'),
+        'a server that does not answer: each request tries again at once, and the first once ' +
+            'it answers keeps the files',
+        JSON.stringify({offline, kept}));
+}
+
 console.log(failures === 0 ? '# all passed' : `# ${failures} failed`);
 process.exit(failures === 0 ? 0 : 1);
