@@ -6,7 +6,7 @@
 #include "classic/Application.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
-#include "classic/qt/FormWidget.h"
+#include "classic/qt/FormWindow.h"
 
 #include <QApplication>
 #include <QWidget>

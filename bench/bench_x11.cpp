@@ -1,4 +1,4 @@
-// Benchmark of the X side (the portable file): what a tick of the game's motions costs in a real
+// Benchmark of the X11 side (the X11 program): what a tick of the game's motions costs in a real
 // window against the floor, a bare loop of 1 ms sleeps run beside it; the same rounds as the Qt
 // side's benchmark, so that the two print side by side. Each round measures the pictures sent
 // through shared memory and through the socket in turn. Prints figures only.
@@ -101,7 +101,7 @@ int main(int argc, char* argv[]) {
             path.reveal.Add(Measure([] { Form1->ImageShapka2Click(); }));
         }
     }
-    std::printf("X side (the portable file), medians of %d rounds, the two paths interleaved; each "
+    std::printf("X11 side, medians of %d rounds, the two paths interleaved; each "
                 "beside a 1 ns-slack floor:\n",
                 rounds);
     for (const Path& path : paths) {

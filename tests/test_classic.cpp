@@ -6,7 +6,7 @@
 #include "classic/Image.h"
 #include "classic/Random.h"
 #include "classic/Sleep.h"
-#include "classic/qt/FormWidget.h"
+#include "classic/qt/FormWindow.h"
 #include "classic/qt/WindowSystem.h"
 
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@
 #include <unistd.h>
 
 using classic::DisplayOffer;
-using classic::FormWidget;
+using classic::FormWindow;
 using classic::TForm;
 using classic::TImage;
 using classic::WaylandAnswer;
@@ -334,7 +334,7 @@ private slots:
         QFETCH(bool, repaints);
         QFETCH(QPoint, groundAfter);
         Scene scene;
-        FormWidget& widget = classic::WidgetOf(scene.form);
+        FormWindow& widget = classic::WidgetOf(scene.form);
         classic::Application().ProcessMessages();
         const SceneChange& row = sceneChanges[static_cast<std::size_t>(change)];
         const TImage& control = scene.*row.control;

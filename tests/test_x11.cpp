@@ -1,4 +1,4 @@
-// Tests of what the X side reads for itself: the desktop's scale from the X resources, and the
+// Tests of what the X11 side reads for itself: the desktop's scale from the X resources, and the
 // program's icon at each size for the task bar and the window switcher; where images go in the
 // segment shared with the server; and, on the X server DISPLAY names, how it tells the server's
 // errors and what it does with a window manager's states.
@@ -6,7 +6,7 @@
 #include "classic/Form.h"
 #include "classic/soft/Raster.h"
 #include "classic/x11/Display.h"
-#include "classic/x11/FormWidget.h"
+#include "classic/x11/FormWindow.h"
 #include "classic/x11/SharedSegment.h"
 #include "pictures/IconSizes.h"
 

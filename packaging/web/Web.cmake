@@ -22,7 +22,7 @@ set(web_side ${PROJECT_SOURCE_DIR}/src/classic/web)
 add_library(classic STATIC ${classic_shared}
     ${classic_soft}
     ${web_side}/Application.cpp
-    ${web_side}/FormWidget.cpp ${web_side}/FormWidget.h
+    ${web_side}/FormWindow.cpp ${web_side}/FormWindow.h
     ${web_side}/Page.h
     ${web_side}/Pictures.cpp
     ${classic_embedded}

@@ -12,7 +12,7 @@ add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WIN
 add_library(classic STATIC ${classic_shared}
     ${classic_soft}
     src/classic/win32/Application.cpp
-    src/classic/win32/FormWidget.cpp src/classic/win32/FormWidget.h
+    src/classic/win32/FormWindow.cpp src/classic/win32/FormWindow.h
     src/classic/win32/Pictures.cpp
     src/classic/win32/SystemSleep.cpp
     src/classic/win32/Text.cpp src/classic/win32/Text.h)

@@ -68,7 +68,7 @@ public:
 
 private:
     friend class TImage;
-    friend class FormWidget;
+    friend class FormWindow;
 
     void Adopt(TImage& control);
     void Release(TImage& control);

@@ -47,7 +47,7 @@ Pixels Picture(std::string_view name);
 // Runs `work` from the event loop the next time it processes events.
 void Post(std::function<void()> work);
 
-// The X side alone: whether the windows' pictures go to the server through memory shared with
+// The X11 side alone: whether the windows' pictures go to the server through memory shared with
 // it, where the connection offers it (the default), or through the socket (`wanted` false);
 // returns whether they now go through shared memory.
 bool UseSharedMemory(bool wanted);

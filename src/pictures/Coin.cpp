@@ -1,6 +1,6 @@
 // The coin: a gold disc embossed with a crowned double-headed eagle, a legend and a date.
 #include "pictures/Pictures.h"
-#include "pictures/Raster.h"
+#include "pictures/Pixels.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -367,7 +367,7 @@ QImage DrawCoin(int scale) {
             const double px = (x + 0.5) / scale;
             const double py = (y + 0.5) / scale;
             // White ground with a few faint specks.
-            const double speck = raster::Noise(int(px), int(py), 7);
+            const double speck = pixels::Noise(int(px), int(py), 7);
             const int white = speck > 0.985 ? 246 : (speck > 0.96 ? 251 : 255);
             const QRgb ground = qRgb(white, white, white);
 
@@ -395,9 +395,9 @@ QImage DrawCoin(int scale) {
             light += 0.9 * raised - 0.4;
             light -= 3.0 * std::max(0.0, soft.at(x, y) - h.at(x, y));
             light -= 2.0 * std::max(0.0, h.at(x - reach, y - reach) - h.at(x, y) - 0.05);
-            const QRgb gold = light >= 0.0 ? raster::Mix(kGold, kBright, std::min(1.0, light * 1.5))
-                                           : raster::Mix(kGold, kDeep, std::min(1.0, -light * 1.2));
-            line[x] = raster::Mix(ground, gold, cover);
+            const QRgb gold = light >= 0.0 ? pixels::Mix(kGold, kBright, std::min(1.0, light * 1.5))
+                                           : pixels::Mix(kGold, kDeep, std::min(1.0, -light * 1.2));
+            line[x] = pixels::Mix(ground, gold, cover);
         }
     }
     image.setDevicePixelRatio(scale);

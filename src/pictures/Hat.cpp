@@ -1,6 +1,6 @@
 // The hat: a black woven brimmed hat with a creased crown and a pale band, on magenta.
 #include "pictures/Pictures.h"
-#include "pictures/Raster.h"
+#include "pictures/Pixels.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -119,14 +119,14 @@ void PaintShading(QPainter& p) {
     QLinearGradient brim(QPointF(0, 70), QPointF(0, 94));
     brim.setColorAt(0.0, QColor(kDark));
     brim.setColorAt(0.55, QColor(kCharcoal));
-    brim.setColorAt(0.85, QColor(raster::Mix(kCharcoal, kLit, 0.55)));
+    brim.setColorAt(0.85, QColor(pixels::Mix(kCharcoal, kLit, 0.55)));
     brim.setColorAt(1.0, QColor(kCharcoal));
     p.setBrush(brim);
     p.drawPath(BrimPath());
 
     QLinearGradient curl(QPointF(4, 50), QPointF(34, 70));
     curl.setColorAt(0.0, QColor(kLit));
-    curl.setColorAt(0.5, QColor(raster::Mix(kCharcoal, kLit, 0.5)));
+    curl.setColorAt(0.5, QColor(pixels::Mix(kCharcoal, kLit, 0.5)));
     curl.setColorAt(1.0, QColor(kDark));
     p.setBrush(curl);
     p.drawPath(CurlPath(Brim::UpturnOnly));
@@ -138,11 +138,11 @@ void PaintShading(QPainter& p) {
     QPainterPath lip(QPointF(35, 87.5));
     lip.cubicTo(60, 95.5, 108, 95.5, 134, 90.5);
     lip.cubicTo(150, 87.5, 163, 85.5, 173.9, 83.8);
-    p.setPen(QPen(QColor(raster::Mix(kCharcoal, kLit, 0.8)), 1.4));
+    p.setPen(QPen(QColor(pixels::Mix(kCharcoal, kLit, 0.8)), 1.4));
     p.drawPath(lip.translated(0, -2.2));
     QPainterPath rim(QPointF(38, 56));
     rim.cubicTo(27, 49, 13, 44, 1.2, 46.5);
-    p.setPen(QPen(QColor(raster::Mix(kCharcoal, kLit, 0.9)), 1.6));
+    p.setPen(QPen(QColor(pixels::Mix(kCharcoal, kLit, 0.9)), 1.6));
     p.drawPath(rim.translated(0.5, 2.0));
     p.restore();
 
@@ -150,9 +150,9 @@ void PaintShading(QPainter& p) {
     QLinearGradient crown(QPointF(36, 0), QPointF(142, 0));
     crown.setColorAt(0.0, QColor(kCharcoal));
     crown.setColorAt(0.15, QColor(kLit));
-    crown.setColorAt(0.30, QColor(raster::Mix(kLit, kCharcoal, 0.3)));
-    crown.setColorAt(0.46, QColor(raster::Mix(kLit, kCharcoal, 0.75)));
-    crown.setColorAt(0.55, QColor(raster::Mix(kCharcoal, kLit, 0.45)));
+    crown.setColorAt(0.30, QColor(pixels::Mix(kLit, kCharcoal, 0.3)));
+    crown.setColorAt(0.46, QColor(pixels::Mix(kLit, kCharcoal, 0.75)));
+    crown.setColorAt(0.55, QColor(pixels::Mix(kCharcoal, kLit, 0.45)));
     crown.setColorAt(0.72, QColor(kCharcoal));
     crown.setColorAt(1.0, QColor(kDark));
     p.setBrush(crown);
@@ -187,10 +187,10 @@ void PaintShading(QPainter& p) {
     p.setPen(Qt::NoPen);
 
     QLinearGradient band(QPointF(35, 0), QPointF(141, 0));
-    band.setColorAt(0.0, QColor(raster::Mix(kBand, qRgb(150, 160, 172), 0.4)));
-    band.setColorAt(0.25, QColor(raster::Mix(kBand, qRgb(255, 255, 255), 0.3)));
+    band.setColorAt(0.0, QColor(pixels::Mix(kBand, qRgb(150, 160, 172), 0.4)));
+    band.setColorAt(0.25, QColor(pixels::Mix(kBand, qRgb(255, 255, 255), 0.3)));
     band.setColorAt(0.6, QColor(kBand));
-    band.setColorAt(1.0, QColor(raster::Mix(kBand, qRgb(120, 130, 142), 0.35)));
+    band.setColorAt(1.0, QColor(pixels::Mix(kBand, qRgb(120, 130, 142), 0.35)));
     p.setBrush(band);
     p.drawPath(BandPath());
 }
@@ -230,7 +230,7 @@ double Weave(double u, double v) {
     const double fv = v / kCell - cy;
     const double across = ((cx + cy) % 2 == 0) ? fv : fu;
     const double strand = std::sin(std::numbers::pi * across);
-    const double grain = raster::Noise(cx * 3 + int(fu * 3), cy * 3 + int(fv * 3), 11);
+    const double grain = pixels::Noise(cx * 3 + int(fu * 3), cy * 3 + int(fv * 3), 11);
     return 0.78 + 0.34 * strand + 0.08 * (grain - 0.5);
 }
 
@@ -261,7 +261,7 @@ QImage DrawHat(int scale) {
                 PartAt(parts, x, y) != kNone || std::hypot(dx, dy) <= kCoverRadius;
         }
     }
-    const std::vector<bool> outside = raster::ReachableFromBorder(solid, w, h);
+    const std::vector<bool> outside = pixels::ReachableFromBorder(solid, w, h);
     const auto isOutside = [&](int x, int y) {
         return x < 0 || y < 0 || x >= w || y >= h || outside[static_cast<size_t>(y) * w + x];
     };
@@ -286,16 +286,16 @@ QImage DrawHat(int scale) {
             // Shading over charcoal, so pixels the shapes left unpainted stay hat-coloured.
             const QRgb painted = shading.pixel(x, y);
             const double alpha = qAlpha(painted) / 255.0;
-            QRgb colour = qRgb(raster::Channel(qRed(painted) + qRed(kCharcoal) * (1 - alpha)),
-                               raster::Channel(qGreen(painted) + qGreen(kCharcoal) * (1 - alpha)),
-                               raster::Channel(qBlue(painted) + qBlue(kCharcoal) * (1 - alpha)));
+            QRgb colour = qRgb(pixels::Channel(qRed(painted) + qRed(kCharcoal) * (1 - alpha)),
+                               pixels::Channel(qGreen(painted) + qGreen(kCharcoal) * (1 - alpha)),
+                               pixels::Channel(qBlue(painted) + qBlue(kCharcoal) * (1 - alpha)));
             const double u = (x + 0.5) / scale;
             const double v = (y + 0.5) / scale;
             if (PartAt(parts, x, y) == kRibbon) {
                 // Fine ribs across the ribbon.
-                colour = raster::Scale(colour, 0.96 + 0.06 * std::sin(v * std::numbers::pi));
+                colour = pixels::Scale(colour, 0.96 + 0.06 * std::sin(v * std::numbers::pi));
             } else {
-                colour = raster::Scale(colour, Weave(u, v));
+                colour = pixels::Scale(colour, Weave(u, v));
             }
             line[x] = colour;
         }

@@ -2,7 +2,7 @@
 // same cherries on a white square for launchers that cut icons to a shape of their own.
 #include "pictures/IconLayout.h"
 #include "pictures/Pictures.h"
-#include "pictures/Raster.h"
+#include "pictures/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -142,16 +142,16 @@ QRgb CherryColour(const Cherry& c, QPointF p, double shade) {
     const double rr = std::min(1.0, Dot(d, d));
     const Normal n{d.x(), d.y(), std::sqrt(1.0 - rr)};
     const double diffuse = Diffuse(n);
-    QRgb colour = diffuse < 0.6 ? raster::Mix(kCherryDeep, kCherryRed, diffuse / 0.6)
-                                : raster::Mix(kCherryRed, kCherryLit, (diffuse - 0.6) / 0.4);
+    QRgb colour = diffuse < 0.6 ? pixels::Mix(kCherryDeep, kCherryRed, diffuse / 0.6)
+                                : pixels::Mix(kCherryRed, kCherryLit, (diffuse - 0.6) / 0.4);
     const double rim = std::pow(1.0 - n.z, 2.0) * std::max(0.0, 0.6 * n.x + 0.8 * n.y);
-    colour = raster::Mix(colour, kCherryBounce, 0.9 * rim);
-    colour = raster::Mix(colour, kCherryDeep, shade);
+    colour = pixels::Mix(colour, kCherryBounce, 0.9 * rim);
+    colour = pixels::Mix(colour, kCherryDeep, shade);
     const double sheen = 0.35 * Specular(n, 12.0);
     // The gleam: a crisp round window of light where the surface is within about 15 degrees
     // of mirroring the light to the viewer.
     const double gleam = Smoothstep(0.955, 0.985, Specular(n, 1.0));
-    return raster::Mix(colour, qRgb(255, 255, 255), std::min(1.0, sheen + gleam));
+    return pixels::Mix(colour, qRgb(255, 255, 255), std::min(1.0, sheen + gleam));
 }
 
 // Where a point lies against a curve: the nearest curve parameter, and the offset from the
@@ -267,8 +267,8 @@ QRgb LeafColour(const Leaf& leaf, QPointF p, double pixelsPerUnit) {
     const double tilt = 0.35 + 0.55 * std::abs(k);
     const QPointF away = f.normal * (k < 0 ? -tilt : tilt);
     const Normal n = Normalised(away.x(), away.y(), 1.0);
-    QRgb colour = raster::Mix(kLeafDark, kLeafLit, std::clamp((Diffuse(n) - 0.45) / 0.5, 0.0, 1.0));
-    colour = raster::Mix(colour, qRgb(255, 255, 255), 0.25 * Specular(n, 30.0));
+    QRgb colour = pixels::Mix(kLeafDark, kLeafLit, std::clamp((Diffuse(n) - 0.45) / 0.5, 0.0, 1.0));
+    colour = pixels::Mix(colour, qRgb(255, 255, 255), 0.25 * Specular(n, 30.0));
 
     const auto line = [pixelsPerUnit](double distance, double width) {
         return std::clamp(0.5 - (distance - width / 2.0) * pixelsPerUnit, 0.0, 1.0);
@@ -283,7 +283,7 @@ QRgb LeafColour(const Leaf& leaf, QPointF p, double pixelsPerUnit) {
                         (1.0 - Smoothstep(0.5, 0.85, std::abs(k))) * Smoothstep(0.1, 0.2, along) *
                         (1.0 - Smoothstep(0.75, 0.9, along));
     const double side = 0.7 * line(veinDistance, 0.14) * show;
-    return raster::Mix(colour, kVein, std::max(0.8 * midrib, side));
+    return pixels::Mix(colour, kVein, std::max(0.8 * midrib, side));
 }
 
 // The three stalks at a point, as one shape filleted where they join: its signed distance, and
@@ -324,8 +324,8 @@ QRgb Unpremultiplied(const Pixel& p) {
     if (p.a <= 0.0) {
         return qRgba(0, 0, 0, 0);
     }
-    return qRgba(raster::Channel(p.r / p.a), raster::Channel(p.g / p.a), raster::Channel(p.b / p.a),
-                 raster::Channel(p.a * 255.0));
+    return qRgba(pixels::Channel(p.r / p.a), pixels::Channel(p.g / p.a), pixels::Channel(p.b / p.a),
+                 pixels::Channel(p.a * 255.0));
 }
 
 } // namespace
@@ -345,7 +345,7 @@ QImage DrawSmoothIcon(int size) {
 
             const Stalks stalks = StalksAt(p, grid);
             Layer(pixel, grid, stalks.distance, kStalkOutline,
-                  [&] { return raster::Mix(kStalkDark, kStalkLit, stalks.lit); });
+                  [&] { return pixels::Mix(kStalkDark, kStalkLit, stalks.lit); });
             for (const Cherry& c : icon::kCherries) {
                 const bool front = &c == &icon::kCherries[2];
                 Layer(pixel, grid, CherryDistance(c, p), kCherryOutline,
@@ -367,7 +367,7 @@ QImage DrawMaskableIcon(int size) {
         const auto* from = reinterpret_cast<const QRgb*>(cherries.constScanLine(y));
         auto* to = reinterpret_cast<QRgb*>(image.scanLine(y + offset)) + offset;
         for (int x = 0; x < inner; ++x) {
-            to[x] = raster::Mix(kMaskableGround, from[x], qAlpha(from[x]) / 255.0);
+            to[x] = pixels::Mix(kMaskableGround, from[x], qAlpha(from[x]) / 255.0);
         }
     }
     return image;

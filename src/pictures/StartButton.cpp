@@ -1,6 +1,6 @@
 // The Start button: a shaded red face in a bevel, with the word СТАРТ in yellow bitmap capitals.
 #include "pictures/Pictures.h"
-#include "pictures/Raster.h"
+#include "pictures/Pixels.h"
 
 #include <array>
 #include <string_view>
@@ -55,13 +55,13 @@ QRgb FaceColour(int x, int y) {
     if (y == kHeight - 2) {
         row = kShadow;
     } else if (y >= 2) {
-        row = raster::Mix(kFaceTop, kFaceBottom, (y - 2) / double(kHeight - 5));
+        row = pixels::Mix(kFaceTop, kFaceBottom, (y - 2) / double(kHeight - 5));
     }
     if (x == 0) {
-        return raster::Mix(row, qRgb(255, 255, 255), 0.3);
+        return pixels::Mix(row, qRgb(255, 255, 255), 0.3);
     }
     if (x == kWidth - 1) {
-        return raster::Scale(row, 0.72);
+        return pixels::Scale(row, 0.72);
     }
     return row;
 }

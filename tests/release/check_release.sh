@@ -58,7 +58,7 @@ done
 for program in "$folder/igra-$version-linux-x64" "$folder/igra-$version-linux-arm64"; do
     [[ -f $program ]] || continue
     [[ -x $program ]] || fail "$(basename "$program") is not executable"
-    bash "$here/../any-linux/check_file.sh" "$program" --within "$folder/THIRD-PARTY-NOTICES.txt" ||
+    bash "$here/../x11/check_file.sh" "$program" --within "$folder/THIRD-PARTY-NOTICES.txt" ||
         fail "$(basename "$program") does not pass its check"
 done
 [[ -s $folder/THIRD-PARTY-NOTICES.txt ]] || fail "THIRD-PARTY-NOTICES.txt is empty"

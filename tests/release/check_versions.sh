@@ -65,7 +65,7 @@ for file; do
         same "$name: its folder" "$(tar -tzf "$file" | head -n 1 | sed -n 's|^igra-\([^/]*\)/.*|\1|p')"
         ;;
     *-linux-x64 | *-linux-arm64)
-        seen=$(bash "$(dirname "$0")/../any-linux/notices-section.sh" "$file" | sed -n 1p)
+        seen=$(bash "$(dirname "$0")/../x11/notices-section.sh" "$file" | sed -n 1p)
         same "$name: its notices" "$(sed -n 's/^Third-party notices for igra-\(.*\)-linux-[a-z0-9]*$/\1/p' <<<"$seen")"
         ;;
     *) fail "$name: not a kind of file that states a version" ;;

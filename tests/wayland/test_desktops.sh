@@ -4,7 +4,7 @@
 # Wayland forced (native), sway as an ordinary user (native, the title bar drawn by sway),
 # weston without Xwayland (Qt's title bar: its maximise button leaves the game playable), and a
 # bare X server with no session bus (no process outlives the game, nothing written under HOME).
-# The portable program (IGRA_SIDE=x11) speaks X only: under mutter, sway and weston it opens its
+# The X11 program (IGRA_SIDE=x11) speaks X only: under mutter, sway and weston it opens its
 # window through their Xwayland; on weston without Xwayland it gives the sentence and status 1.
 # Usage: [IGRA_SIDE=qt|x11] test_desktops.sh PATH/TO/igra [CASE...]
 #        (cases: mutter mutter-wayland sway weston nobus; mutter-wayland is the Qt program's only)
@@ -12,8 +12,8 @@ set -uo pipefail
 GAME=$1
 shift
 here=$(dirname "$0")
-# shellcheck source=../x11/session.sh
-source "$here/../x11/session.sh"
+# shellcheck source=../xserver/session.sh
+source "$here/../xserver/session.sh"
 work=$(mktemp -d)
 chmod 755 "$work"
 ID=io.github.igra_game.Igra
@@ -432,7 +432,7 @@ case_weston() {
     unset DISPLAY
 }
 
-# ---- weston as the portable program meets it: without Xwayland, a Wayland session that it
+# ---- weston as the X11 program meets it: without Xwayland, a Wayland session that it
 # cannot use (the sentence, status 1); with Xwayland, an X11 window in weston's frame, played.
 weston_x11() {
     echo "# weston without Xwayland: the sentence and status 1"

@@ -5,8 +5,8 @@
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")
-# shellcheck source=../x11/session.sh
-source "$here/../x11/session.sh"
+# shellcheck source=../xserver/session.sh
+source "$here/../xserver/session.sh"
 work=$(mktemp -d)
 mkdir -m 700 "$work/xdg" "$work/shots"
 socket=igra-test-$$

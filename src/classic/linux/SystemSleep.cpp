@@ -1,4 +1,4 @@
-// The real sleep on Linux (the Qt side and the X side alike): std::this_thread::sleep_for, which
+// The real sleep on Linux (the Qt side and the X11 side alike): std::this_thread::sleep_for, which
 // never returns early, with the thread's timer slack made as small as the kernel allows.
 #include "classic/Sleep.h"
 

@@ -1,7 +1,7 @@
 // The test helpers on Qt: input through Qt Test's window-system path, grabs of the widget.
 #include "classic/Testing.h"
 
-#include "classic/qt/FormWidget.h"
+#include "classic/qt/FormWindow.h"
 
 #include <QFile>
 #include <QTest>

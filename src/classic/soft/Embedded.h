@@ -1,4 +1,4 @@
-// The files compiled into a self-drawing side's program (its pictures, and on the X side the
+// The files compiled into a self-drawing side's program (its pictures, and on the X11 side the
 // program's icon), and the lookup of one by name. Internal to the classic layer.
 #pragma once
 

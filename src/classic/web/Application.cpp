@@ -2,7 +2,7 @@
 // the page, the processing of queued input and posted work, and the repaint after it.
 #include "classic/Application.h"
 
-#include "classic/web/FormWidget.h"
+#include "classic/web/FormWindow.h"
 #include "classic/web/Page.h"
 
 #include <deque>
@@ -82,7 +82,7 @@ void TApplication::ProcessMessages() {
     while (Pending()) {
         web::PageEvent event;
         if (igra_event_take(&event) != 0) {
-            if (FormWidget* const widget = FormWidget::WithId(event.target)) {
+            if (FormWindow* const widget = FormWindow::WithId(event.target)) {
                 widget->Handle(event);
             }
             continue;
@@ -91,7 +91,7 @@ void TApplication::ProcessMessages() {
         Posted().pop_front();
         work();
     }
-    FormWidget::RepaintAll();
+    FormWindow::RepaintAll();
 }
 
 void TApplication::Terminate() {

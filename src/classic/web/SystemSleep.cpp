@@ -8,14 +8,14 @@
 // tick.
 #include "classic/Sleep.h"
 
-#include "classic/web/FormWidget.h"
+#include "classic/web/FormWindow.h"
 #include "classic/web/Page.h"
 
 namespace classic {
 
 void SystemSleep(unsigned milliseconds) {
     igra_sleep_start(milliseconds);
-    FormWidget::RepaintAll();
+    FormWindow::RepaintAll();
     igra_sleep_finish();
 }
 

@@ -4,7 +4,7 @@
 
 #include "classic/Application.h"
 #include "classic/soft/Testing.h"
-#include "classic/web/FormWidget.h"
+#include "classic/web/FormWindow.h"
 #include "classic/web/Page.h"
 
 #include <memory>
@@ -48,7 +48,7 @@ void PressAgain(TForm& form, int x, int y, Button button) {
 }
 
 Pixels Grab(const TForm& form) {
-    FormWidget& widget = WidgetOf(form);
+    FormWindow& widget = WidgetOf(form);
     widget.Repaint();
     return ClientPixels(form, widget);
 }

@@ -3,7 +3,7 @@
 #include "classic/Application.h"
 
 #include "classic/Sleep.h"
-#include "classic/win32/FormWidget.h"
+#include "classic/win32/FormWindow.h"
 #include "classic/win32/Text.h"
 
 #include <deque>

@@ -4,7 +4,7 @@
 
 #include "classic/Application.h"
 #include "classic/soft/Testing.h"
-#include "classic/win32/FormWidget.h"
+#include "classic/win32/FormWindow.h"
 
 #include <memory>
 
@@ -31,14 +31,14 @@ Messages MessagesOf(Button button) {
 }
 
 // The device point in the middle of client pixel (x, y).
-LPARAM At(const FormWidget& widget, int x, int y) {
+LPARAM At(const FormWindow& widget, int x, int y) {
     const double scale = widget.Scale();
     const auto device = [scale](int v) { return static_cast<int>((v + 0.5) * scale); };
     return MAKELPARAM(device(x), device(y));
 }
 
 void Send(TForm& form, UINT message, WPARAM held, int x, int y) {
-    const FormWidget& widget = WidgetOf(form);
+    const FormWindow& widget = WidgetOf(form);
     SendMessageW(widget.Handle(), message, held, At(widget, x, y));
 }
 
@@ -59,7 +59,7 @@ void PressAgain(TForm& form, int x, int y, Button button) {
 }
 
 Pixels Grab(const TForm& form) {
-    FormWidget& widget = WidgetOf(form);
+    FormWindow& widget = WidgetOf(form);
     UpdateWindow(widget.Handle());
     return ClientPixels(form, widget);
 }

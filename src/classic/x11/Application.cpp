@@ -69,7 +69,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    // The program's icon is embedded; each window carries it (FormWidget).
+    // The program's icon is embedded; each window carries it (FormWindow).
 }
 
 void TApplication::SetTitle(std::string_view title) {
@@ -77,7 +77,7 @@ void TApplication::SetTitle(std::string_view title) {
 }
 
 void TApplication::SetIdentity(std::string_view /*applicationId*/, std::string_view /*version*/) {
-    // The portable file installs no desktop entry for an application id to name.
+    // The X11 program installs no desktop entry for an application id to name.
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) {

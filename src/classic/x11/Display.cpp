@@ -1,4 +1,4 @@
-// The X side's connection: connecting, the visual and image format, atoms, the desktop's scale
+// The X11 side's connection: connecting, the visual and image format, atoms, the desktop's scale
 // from the X resources, the primary screen from RandR, images sent in bands, and the dispatch
 // of events to the windows.
 #include "classic/x11/Display.h"

@@ -1,4 +1,4 @@
-// The X side's connection to the display: the screen and the pixel format it draws in, the atoms
+// The X11 side's connection to the display: the screen and the pixel format it draws in, the atoms
 // it names, the scale and the primary screen's area the desktop asks for, the program's icon, the
 // windows that receive events, and the work posted to the loop. Internal to the classic layer.
 #pragma once
@@ -28,7 +28,7 @@ struct FreeReply {
 // An answer or an error from libxcb, freed with its owner.
 template <class T> using Reply = std::unique_ptr<T, FreeReply>;
 
-// The atoms the X side names, interned once per connection.
+// The atoms the X11 side names, interned once per connection.
 struct Atoms {
     xcb_atom_t wmProtocols = 0;
     xcb_atom_t wmDeleteWindow = 0;

@@ -1,4 +1,4 @@
-// Functions of the C library that the libraries linked into the portable file ask for, and that
+// Functions of the C library that the libraries linked into the X11 program ask for, and that
 // glibc has only had since 2.35 (_dl_find_object), 2.36 (arc4random) and 2.38 (__isoc23_strtoul),
 // defined here from older ones, so that the file runs on every glibc since 2.34 (Ubuntu 22.04,
 // RHEL 9) whichever glibc it was built against. They are linked into the program itself, where

@@ -4,7 +4,7 @@
 #include "classic/Testing.h"
 
 #include "classic/soft/Testing.h"
-#include "classic/x11/FormWidget.h"
+#include "classic/x11/FormWindow.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ xcb_button_t ButtonOf(Button button) {
 
 // Hands the window a press or a release of `button` in the middle of client pixel (x, y).
 void Send(TForm& form, std::uint8_t type, Button button, int x, int y, xcb_timestamp_t time) {
-    FormWidget& widget = WidgetOf(form);
+    FormWindow& widget = WidgetOf(form);
     const auto device = [&widget](int v) {
         return static_cast<std::int16_t>(std::floor((v + 0.5) * widget.Scale()));
     };
@@ -66,7 +66,7 @@ bool UseSharedMemory(bool wanted) {
 }
 
 Pixels Grab(const TForm& form) {
-    FormWidget& widget = WidgetOf(form);
+    FormWindow& widget = WidgetOf(form);
     widget.Repaint();
     return ClientPixels(form, widget);
 }

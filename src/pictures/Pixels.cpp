@@ -1,10 +1,10 @@
 // Small pixel helpers shared by the picture drawings: colour mixing, noise, border fill.
-#include "pictures/Raster.h"
+#include "pictures/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace pictures::raster {
+namespace pictures::pixels {
 
 int Channel(double v) {
     return static_cast<int>(std::lround(std::clamp(v, 0.0, 255.0)));
@@ -64,4 +64,4 @@ std::vector<bool> ReachableFromBorder(const std::vector<bool>& filled, int width
     return reached;
 }
 
-} // namespace pictures::raster
+} // namespace pictures::pixels

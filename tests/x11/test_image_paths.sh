@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The portable program's pictures reach the X server right by either path, on three servers: one
+# The X11 program's pictures reach the X server right by either path, on three servers: one
 # that offers shared memory (MIT-SHM) over its local socket, where the pictures go through shared
 # memory unless a test asks for the socket; one without the extension (as some remote and nested
 # servers are), and one reached over TCP (as a display forwarded by ssh is, whose server cannot
@@ -10,8 +10,8 @@
 set -uo pipefail
 TEST=$1
 here=$(dirname "$0")
-# shellcheck source=../x11/session.sh
-source "$here/../x11/session.sh"
+# shellcheck source=../xserver/session.sh
+source "$here/../xserver/session.sh"
 [[ -x $TEST ]] || die "$TEST is not a program to run (build the target image_paths)"
 said=$(mktemp)
 trap 'stop_display; rm -f "$said"' EXIT

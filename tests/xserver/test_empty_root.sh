@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The portable program needs nothing of the system but the C library: copied into an empty root
+# The X11 program needs nothing of the system but the C library: copied into an empty root
 # that holds only the C library and its loader, it is started there (chroot) on an X server with
 # openbox and plays a whole turn with real clicks, then is closed with its close box and ends
 # with status 0.

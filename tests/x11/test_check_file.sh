@@ -10,7 +10,7 @@
 set -euo pipefail
 cxx=$1 objcopy=$2
 here=$(dirname "$(realpath "$0")")
-embed=$here/../../packaging/any-linux/embed-notices.sh
+embed=$here/../../packaging/x11/embed-notices.sh
 check=$here/check_file.sh
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

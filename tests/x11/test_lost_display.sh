@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The display going away under the portable program: the X server ended at rest and during a
+# The display going away under the X11 program: the X server ended at rest and during a
 # shuffle, and a server that closes its reading end during a shuffle (half_closed_display), so
 # that the program's next write fails as a write to a server that has gone does (EPIPE, and
 # SIGPIPE, which would end it without a word were it not ignored): once while the game's
@@ -10,8 +10,8 @@
 set -uo pipefail
 GAME=$1 HALF_CLOSED=$2
 here=$(dirname "$0")
-# shellcheck source=../x11/session.sh
-source "$here/../x11/session.sh"
+# shellcheck source=../xserver/session.sh
+source "$here/../xserver/session.sh"
 work=$(mktemp -d)
 relay_pid=
 # stop_relay: stops the display that closes its reading end, when one runs (before stop_display,

@@ -5,7 +5,7 @@
 SCREEN_W=1280
 SCREEN_H=1024
 # The kind of program under test, given by the caller: "qt" (the Qt program, the default) or
-# "x11" (the portable program that speaks the X protocol itself). The scenarios are the same;
+# "x11" (the X11 program that speaks the X protocol itself). The scenarios are the same;
 # where the two differ by design (icon sizes, Qt's own options and platforms), the tests ask.
 IGRA_SIDE=${IGRA_SIDE:-qt}
 case $IGRA_SIDE in

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace pictures::raster {
+namespace pictures::pixels {
 
 // Clamps v to 0..255 and rounds it to the nearest integer.
 int Channel(double v);
@@ -25,4 +25,4 @@ double Noise(int x, int y, std::uint32_t seed);
 // grid's border through false cells (4-neighbourhood). Returns the marks, row by row.
 std::vector<bool> ReachableFromBorder(const std::vector<bool>& filled, int width, int height);
 
-} // namespace pictures::raster
+} // namespace pictures::pixels

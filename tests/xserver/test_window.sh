@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Real-window test: the game under Xvfb with openbox, driven by xdotool like a player.
-# Usage: [IGRA_SIDE=qt|x11] test_window.sh PATH/TO/igra   (the Qt program, or the portable one)
+# Usage: [IGRA_SIDE=qt|x11] test_window.sh PATH/TO/igra   (the Qt program, or the X11 one)
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")
@@ -8,7 +8,7 @@ here=$(dirname "$0")
 source "$here/session.sh"
 work=$(mktemp -d)
 # The game is started through a script that keeps its error stream, which must stay empty: a
-# protocol error the game tells (the X side), or a warning, fails the test. It has a runtime
+# protocol error the game tells (the X11 side), or a warning, fails the test. It has a runtime
 # folder of its own, as in a desktop session, whatever the environment the test runs in.
 mkdir -m 700 "$work/runtime"
 export GAME_PROGRAM=$GAME GAME_SAID=$work/said GAME_RUNTIME=$work/runtime

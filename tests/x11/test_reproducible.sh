@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The portable file has the same bytes whatever folders its sources and its build are in: the
+# The X11 program has the same bytes whatever folders its sources and its build are in: the
 # sources copied to a new folder elsewhere (the tree's files, without git) and built there,
 # configured as the suite's build was and sharing nothing with it (no compiler cache either),
 # it must equal the suite's file byte for byte. The folder is removed when the test ends, also

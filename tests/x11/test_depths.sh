@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The portable program draws right in every true-colour depth an X server may offer: 16 bits
+# The X11 program draws right in every true-colour depth an X server may offer: 16 bits
 # (5-6-5, as some VNC servers and old cards run), 24 (the usual, whose pixels it sends as they are
 # composed) and 30 (10 bits a channel); and where the root window is not true colour (direct
 # colour), in a true-colour visual of its own with its own colour map. On a server of each kind,
@@ -10,8 +10,8 @@
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")
-# shellcheck source=../x11/session.sh
-source "$here/../x11/session.sh"
+# shellcheck source=../xserver/session.sh
+source "$here/../xserver/session.sh"
 work=$(mktemp -d)
 cleanup() {
     stop_display

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up test: one table of displays. Those that cannot be used give one sentence and status 1
 # (no abort, nothing else of Qt's); those that work open the window, which then closes cleanly.
-# Usage: [IGRA_SIDE=qt|x11] test_startup.sh PATH/TO/igra   (the Qt program, or the portable one)
+# Usage: [IGRA_SIDE=qt|x11] test_startup.sh PATH/TO/igra   (the Qt program, or the X11 one)
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")

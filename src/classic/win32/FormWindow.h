@@ -16,10 +16,10 @@ namespace classic {
 // carrying the main icon; it owns every form, so the task-bar button is the application's.
 HWND ApplicationWindow();
 
-class FormWidget final : public SoftWindow {
+class FormWindow final : public SoftWindow {
 public:
-    explicit FormWidget(TForm& form);
-    ~FormWidget() override;
+    explicit FormWindow(TForm& form);
+    ~FormWindow() override;
 
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
@@ -48,8 +48,8 @@ private:
 };
 
 // The Win32 window behind `form`.
-inline FormWidget& WidgetOf(const TForm& form) {
-    return static_cast<FormWidget&>(form.Platform());
+inline FormWindow& WidgetOf(const TForm& form) {
+    return static_cast<FormWindow&>(form.Platform());
 }
 
 } // namespace classic

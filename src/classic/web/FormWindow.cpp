@@ -1,7 +1,7 @@
 // The browser side of a form: the composed client area, the repaint of what was marked (handed
 // to the page, which draws it at its next display frame), mouse input from the page's queue, and
 // the change of scale when the page's devicePixelRatio changes.
-#include "classic/web/FormWidget.h"
+#include "classic/web/FormWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@ namespace classic {
 namespace {
 
 // Every window that exists, by id; events for a window that is gone find nothing.
-std::map<std::int32_t, FormWidget*>& Widgets() {
-    static std::map<std::int32_t, FormWidget*> widgets;
+std::map<std::int32_t, FormWindow*>& Widgets() {
+    static std::map<std::int32_t, FormWindow*> widgets;
     return widgets;
 }
 
@@ -46,67 +46,67 @@ int PixelUnder(double at) {
 } // namespace
 
 std::unique_ptr<Window> MakeWindow(TForm& form) {
-    return std::make_unique<FormWidget>(form);
+    return std::make_unique<FormWindow>(form);
 }
 
-FormWidget::FormWidget(TForm& form) : SoftWindow(form, igra_page_ratio()), id_(NextId()) {
+FormWindow::FormWindow(TForm& form) : SoftWindow(form, igra_page_ratio()), id_(NextId()) {
     Widgets()[id_] = this;
 }
 
-FormWidget::~FormWidget() {
+FormWindow::~FormWindow() {
     igra_board_hide(id_);
     Widgets().erase(id_);
 }
 
-FormWidget* FormWidget::WithId(std::int32_t id) {
+FormWindow* FormWindow::WithId(std::int32_t id) {
     const auto found = Widgets().find(id);
     return found == Widgets().end() ? nullptr : found->second;
 }
 
-void FormWidget::RepaintAll() {
+void FormWindow::RepaintAll() {
     // Collected first: a repaint changes no window, but the map must not change under the loop.
-    std::vector<FormWidget*> widgets;
+    std::vector<FormWindow*> widgets;
     for (const auto& [id, widget] : Widgets()) {
         widgets.push_back(widget);
     }
-    for (FormWidget* widget : widgets) {
+    for (FormWindow* widget : widgets) {
         widget->Repaint();
     }
 }
 
-void FormWidget::Fitted() {
+void FormWindow::Fitted() {
     if (shown_) {
         ShowBoard();
     }
 }
 
-void FormWidget::ShowBoard() {
+void FormWindow::ShowBoard() {
     igra_board_show(id_, clientWidth_, clientHeight_, composed_.width, composed_.height,
                     caption_.c_str());
 }
 
-void FormWidget::Invalidate(int left, int top, int width, int height) {
+void FormWindow::Invalidate(int left, int top, int width, int height) {
     if (width > 0 && height > 0) {
         dirty_ = Around(dirty_, ToDevice(left, top, width, height, scale_));
     }
 }
 
-void FormWidget::InvalidateAll() {
+void FormWindow::InvalidateAll() {
     dirty_ = {0, 0, composed_.width, composed_.height};
 }
 
-void FormWidget::ShowCentred() {
+void FormWindow::ShowCentred() {
     shown_ = true;
     ShowBoard();
     InvalidateAll();
 }
 
-void FormWidget::Hide() {
+void FormWindow::Hide() {
     shown_ = false;
     igra_board_hide(id_);
 }
 
-void FormWidget::Repaint() {
+void FormWindow::Repaint() {
     // The controls that moved since the last repaint mark where they stand now.
     form_.FlushRepaints();
     const int left = std::max(dirty_.left, 0);
@@ -144,7 +144,7 @@ void FormWidget::Repaint() {
                    area.width, area.height);
 }
 
-void FormWidget::Handle(const web::PageEvent& event) {
+void FormWindow::Handle(const web::PageEvent& event) {
     constexpr std::int32_t leftButton = 0;
     switch (event.kind) {
     case web::EventKind::press:

@@ -1,4 +1,4 @@
-// The X side of a form: a top-level window with a title bar and a close box only, of one fixed
+// The X11 side of a form: a top-level window with a title bar and a close box only, of one fixed
 // size, that composes its client area in memory and sends the parts that changed, and turns the
 // left button's presses and releases into the controls' clicks. Internal to the classic layer
 // (and its tests).
@@ -15,10 +15,10 @@
 
 namespace classic {
 
-class FormWidget final : public SoftWindow, public x11::EventTarget {
+class FormWindow final : public SoftWindow, public x11::EventTarget {
 public:
-    explicit FormWidget(TForm& form);
-    ~FormWidget() override;
+    explicit FormWindow(TForm& form);
+    ~FormWindow() override;
 
     std::string Caption() const override { return caption_; }
     void SetCaption(std::string_view caption) override;
@@ -80,8 +80,8 @@ private:
 };
 
 // The X window behind `form`.
-inline FormWidget& WidgetOf(const TForm& form) {
-    return static_cast<FormWidget&>(form.Platform());
+inline FormWindow& WidgetOf(const TForm& form) {
+    return static_cast<FormWindow&>(form.Platform());
 }
 
 } // namespace classic

@@ -1,6 +1,6 @@
 // The Qt side of a form: the pictures, painting in drawing order, mouse input, closing and
 // centring.
-#include "classic/qt/FormWidget.h"
+#include "classic/qt/FormWindow.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -105,7 +105,7 @@ void QtPicture::SetTransparent(bool transparent) {
 }
 
 std::unique_ptr<Window> MakeWindow(TForm& form) {
-    return std::make_unique<FormWidget>(form);
+    return std::make_unique<FormWindow>(form);
 }
 
 const QPixmap& QtPicture::OnGround(QRgb ground) {
@@ -122,7 +122,7 @@ const QPixmap& QtPicture::OnGround(QRgb ground) {
     return onGround;
 }
 
-FormWidget::FormWidget(TForm& form)
+FormWindow::FormWindow(TForm& form)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint),
       form_(form) {
@@ -130,7 +130,7 @@ FormWidget::FormWidget(TForm& form)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-bool FormWidget::event(QEvent* event) {
+bool FormWindow::event(QEvent* event) {
     // A move marked the rectangle it left (which asked for this repaint); the rectangles the
     // moved controls now stand in are marked here, once however often they moved.
     if (event->type() == QEvent::UpdateRequest) {
@@ -139,7 +139,7 @@ bool FormWidget::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void FormWidget::paintEvent(QPaintEvent* event) {
+void FormWindow::paintEvent(QPaintEvent* event) {
     ++paintCount_;
     const QRegion& region = event->region();
     const QRgb ground = form_.Color() | 0xFF000000u;
@@ -179,18 +179,18 @@ void FormWidget::paintEvent(QPaintEvent* event) {
     }
     if (std::exchange(restorePending_, false)) {
         // After this paint has reached the window system.
-        QMetaObject::invokeMethod(this, &FormWidget::RestoreNormalState, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &FormWindow::RestoreNormalState, Qt::QueuedConnection);
     }
 }
 
-void FormWidget::mousePressEvent(QMouseEvent* event) {
+void FormWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         const QPoint at = PixelAt(event);
         form_.MousePress(at.x(), at.y());
     }
 }
 
-void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
+void FormWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -198,19 +198,19 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* event) {
     form_.MouseRelease(at.x(), at.y());
 }
 
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
+void FormWindow::mouseDoubleClickEvent(QMouseEvent* /*event*/) {
     // The second press of a double-click is no press of its own, so its release clicks
     // nothing. All that takes is not calling the base handler, which would pass the event on
     // to mousePressEvent as a press.
 }
 
-void FormWidget::closeEvent(QCloseEvent* event) {
+void FormWindow::closeEvent(QCloseEvent* event) {
     // The window stays on screen and working; the form decides what closing means.
     event->ignore();
     form_.HandleClose();
 }
 
-void FormWidget::changeEvent(QEvent* event) {
+void FormWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     // The window has one size. A title bar that offers to maximise it anyway (one Qt draws
     // itself on Wayland) gets the window put back at once: a compositor that holds a maximised
@@ -223,27 +223,27 @@ void FormWidget::changeEvent(QEvent* event) {
     }
 }
 
-void FormWidget::RestoreNormalState() {
+void FormWindow::RestoreNormalState() {
     if (QWindow* const window = windowHandle()) {
         window->setWindowStates(window->windowStates() & ~oversized);
     }
 }
 
-std::string FormWidget::Caption() const {
+std::string FormWindow::Caption() const {
     return windowTitle().toStdString();
 }
 
-void FormWidget::SetCaption(std::string_view caption) {
+void FormWindow::SetCaption(std::string_view caption) {
     setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
 }
 
-void FormWidget::ShowCentred() {
+void FormWindow::ShowCentred() {
     CentreOnScreen();
     show();
     CentreOnceFramed();
 }
 
-void FormWidget::CentreOnScreen() {
+void FormWindow::CentreOnScreen() {
     const QScreen* const screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) {
         return;
@@ -254,26 +254,26 @@ void FormWidget::CentreOnScreen() {
          area.y() + std::max(0, (area.height() - outer.height()) / 2));
 }
 
-void FormWidget::CentreOnceFramed() {
+void FormWindow::CentreOnceFramed() {
     // The window manager adds its frame some time after the window is shown; until then the
     // outer rectangle is the client area, so centre again as soon as the frame is known.
     centrePending_ = true;
     CentreIfFramed();
 }
 
-void FormWidget::CentreIfFramed() {
+void FormWindow::CentreIfFramed() {
     if (centrePending_ && frameGeometry().size() != size()) {
         centrePending_ = false;
         CentreOnScreen();
     }
 }
 
-void FormWidget::moveEvent(QMoveEvent* event) {
+void FormWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     CentreIfFramed();
 }
 
-void FormWidget::resizeEvent(QResizeEvent* event) {
+void FormWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     CentreIfFramed();
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The portable program reads and writes no file and opens no connection beyond the display: a
+# The X11 program reads and writes no file and opens no connection beyond the display: a
 # whole turn under strace, then closed with its close box. Allowed are what the loader opens to
 # start it (its cache and the C library, wherever it looks for them), reading the X authority
 # file, and one connection of the local kind to the display's socket; any other file opened, or
@@ -10,8 +10,8 @@
 set -uo pipefail
 GAME=$1
 here=$(dirname "$0")
-# shellcheck source=../x11/session.sh
-source "$here/../x11/session.sh"
+# shellcheck source=../xserver/session.sh
+source "$here/../xserver/session.sh"
 command -v strace >/dev/null || die "strace is missing (scripts/install-deps --test)"
 work=$(mktemp -d)
 cleanup() {

@@ -15,10 +15,10 @@
 
 namespace classic {
 
-class FormWidget final : public SoftWindow {
+class FormWindow final : public SoftWindow {
 public:
-    explicit FormWidget(TForm& form);
-    ~FormWidget() override;
+    explicit FormWindow(TForm& form);
+    ~FormWindow() override;
 
     std::string Caption() const override { return caption_; }
     void SetCaption(std::string_view caption) override { caption_ = caption; }
@@ -44,7 +44,7 @@ public:
     void Handle(const web::PageEvent& event);
 
     // The window with id `id`, or nullptr when there is none (any more).
-    static FormWidget* WithId(std::int32_t id);
+    static FormWindow* WithId(std::int32_t id);
     // Repaints every window with something marked for repainting.
     static void RepaintAll();
 
@@ -64,8 +64,8 @@ private:
 };
 
 // The browser window behind `form`.
-inline FormWidget& WidgetOf(const TForm& form) {
-    return static_cast<FormWidget&>(form.Platform());
+inline FormWindow& WidgetOf(const TForm& form) {
+    return static_cast<FormWindow&>(form.Platform());
 }
 
 } // namespace classic

@@ -1,7 +1,7 @@
-# The portable Linux build: the classic layer on the X protocol's own library (libxcb), the game,
+# The X11 build: the classic layer on the X protocol's own library (libxcb), the game,
 # and `igra`, one file that needs nothing on the system but the C library and an X display (or
 # XWayland): the X libraries and the C++ runtime are linked in. Its tests: the game's own, on
-# an X server of their own, and the real-window scenarios (tests/any-linux). Included by the
+# an X server of their own, and the real-window scenarios (tests/x11). Included by the
 # top-level CMakeLists.txt when configured with -DIGRA_SIDE=x11.
 
 # Source paths in the program (assertion texts) do not depend on where the tree lies.
@@ -35,7 +35,7 @@ add_library(classic STATIC ${classic_shared}
     src/classic/linux/SystemSleep.cpp
     ${x11_side}/Application.cpp
     ${x11_side}/Display.cpp ${x11_side}/Display.h
-    ${x11_side}/FormWidget.cpp ${x11_side}/FormWidget.h
+    ${x11_side}/FormWindow.cpp ${x11_side}/FormWindow.h
     ${x11_side}/Pictures.cpp
     ${x11_side}/SharedSegment.cpp ${x11_side}/SharedSegment.h)
 target_include_directories(classic PUBLIC src)
@@ -103,19 +103,19 @@ if(BUILD_TESTING)
     add_executable(bench_x11 bench/bench_x11.cpp)
     target_link_libraries(bench_x11 PRIVATE game classic_testing)
     # The game's tests open their windows on an X server of their own.
-    set(IGRA_GAME_TEST_LAUNCHER bash ${PROJECT_SOURCE_DIR}/tests/any-linux/on-xvfb.sh)
+    set(IGRA_GAME_TEST_LAUNCHER bash ${PROJECT_SOURCE_DIR}/tests/x11/on-xvfb.sh)
     include(${PROJECT_SOURCE_DIR}/tests/GameTest.cmake)
     igra_add_game_test(test_unit1)
     # The software pictures this side draws with, as the Windows suite tests them.
     igra_add_game_test(test_raster)
-    # What the X side reads for itself: the scale from the X resources, the icon's sizes; and on
+    # What the X11 side reads for itself: the scale from the X resources, the icon's sizes; and on
     # an X server of its own, how it tells the server's errors.
     add_executable(test_x11 tests/test_x11.cpp)
     target_include_directories(test_x11 SYSTEM PRIVATE ${DOCTEST_INCLUDE_DIR})
     target_link_libraries(test_x11 PRIVATE game)
     add_test(NAME test_x11 COMMAND ${IGRA_GAME_TEST_LAUNCHER} $<TARGET_FILE:test_x11>)
     set_tests_properties(test_x11 PROPERTIES TIMEOUT 60)
-    if(EXISTS ${PROJECT_SOURCE_DIR}/tests/any-linux/CMakeLists.txt)
-        add_subdirectory(tests/any-linux)
+    if(EXISTS ${PROJECT_SOURCE_DIR}/tests/x11/CMakeLists.txt)
+        add_subdirectory(tests/x11)
     endif()
 endif()

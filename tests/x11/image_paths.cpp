@@ -7,7 +7,7 @@
 #include "Unit1.h"
 #include "classic/Application.h"
 #include "classic/Testing.h"
-#include "classic/x11/FormWidget.h"
+#include "classic/x11/FormWindow.h"
 
 #include <doctest/doctest.h>
 

@@ -1,6 +1,6 @@
-// The X side of a form: the window and the properties window managers read, centring, the parts
+// The X11 side of a form: the window and the properties window managers read, centring, the parts
 // of the composed picture sent as they change, the left button, and the close box.
-#include "classic/x11/FormWidget.h"
+#include "classic/x11/FormWindow.h"
 
 #include <unistd.h>
 
@@ -63,10 +63,10 @@ bool Overlap(const PixelRect& a, const PixelRect& b) {
 } // namespace
 
 std::unique_ptr<Window> MakeWindow(TForm& form) {
-    return std::make_unique<FormWidget>(form);
+    return std::make_unique<FormWindow>(form);
 }
 
-FormWidget::FormWidget(TForm& form)
+FormWindow::FormWindow(TForm& form)
     : SoftWindow(form, x11::TheDisplay().Scale()), display_(x11::TheDisplay()),
       id_(xcb_generate_id(display_.Connection())) {
     xcb_connection_t* const c = display_.Connection();
@@ -118,13 +118,13 @@ FormWidget::FormWidget(TForm& form)
     display_.Add(*this);
 }
 
-FormWidget::~FormWidget() {
+FormWindow::~FormWindow() {
     display_.Remove(*this);
     xcb_destroy_window(display_.Connection(), id_);
     xcb_flush(display_.Connection());
 }
 
-void FormWidget::SetCaption(std::string_view caption) {
+void FormWindow::SetCaption(std::string_view caption) {
     caption_ = caption;
     xcb_connection_t* const c = display_.Connection();
     const x11::Atoms& atoms = display_.Names();
@@ -132,7 +132,7 @@ void FormWidget::SetCaption(std::string_view caption) {
     SetProperty(c, id_, XCB_ATOM_WM_NAME, atoms.utf8String, 8, caption_.size(), caption_.data());
 }
 
-void FormWidget::WriteSizeHints(const std::optional<std::array<int, 2>>& position) {
+void FormWindow::WriteSizeHints(const std::optional<std::array<int, 2>>& position) {
     // WM_NORMAL_HINTS: flags, position, size, minimum, maximum, increments, aspects, base size,
     // gravity. One size, minimum and maximum alike, so it cannot be resized or maximised; with a
     // position, the position is the program's to choose, so window managers keep it.
@@ -149,7 +149,7 @@ void FormWidget::WriteSizeHints(const std::optional<std::array<int, 2>>& positio
                 hints.size(), hints.data());
 }
 
-void FormWidget::Fitted() {
+void FormWindow::Fitted() {
     // The new size's hints first: a window manager holds a resize to the hints it has.
     WriteSizeHints(std::nullopt);
     if (shown_ && mapped_) {
@@ -162,7 +162,7 @@ void FormWidget::Fitted() {
                          XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size.data());
 }
 
-void FormWidget::ResizeAboutCentre() {
+void FormWindow::ResizeAboutCentre() {
     xcb_connection_t* const c = display_.Connection();
     const xcb_window_t root = display_.Screen().root;
     const xcb_get_geometry_cookie_t sizeAsked = xcb_get_geometry(c, id_);
@@ -194,7 +194,7 @@ void FormWidget::ResizeAboutCentre() {
     std::free(origin);
 }
 
-void FormWidget::Mark(PixelRect area) {
+void FormWindow::Mark(PixelRect area) {
     const PixelRect all{0, 0, composed_.width, composed_.height};
     const int left = std::max(area.left, 0);
     const int top = std::max(area.top, 0);
@@ -223,17 +223,17 @@ void FormWidget::Mark(PixelRect area) {
     }
 }
 
-void FormWidget::Invalidate(int left, int top, int width, int height) {
+void FormWindow::Invalidate(int left, int top, int width, int height) {
     if (width > 0 && height > 0) {
         Mark(ToDevice(left, top, width, height, scale_));
     }
 }
 
-void FormWidget::InvalidateAll() {
+void FormWindow::InvalidateAll() {
     Mark({0, 0, composed_.width, composed_.height});
 }
 
-void FormWidget::Repaint() {
+void FormWindow::Repaint() {
     // The controls that moved since the last repaint mark where they stand now.
     form_.FlushRepaints();
     // A hidden window's picture is composed all the same (tests read it); it is sent once shown.
@@ -246,7 +246,7 @@ void FormWidget::Repaint() {
     marked_.clear();
 }
 
-void FormWidget::ShowCentred() {
+void FormWindow::ShowCentred() {
     xcb_connection_t* const c = display_.Connection();
     // The window manager is asked for the frame's extents before the window is mapped; the
     // window is centred with what is known, and again each time the extents are told, until
@@ -262,7 +262,7 @@ void FormWidget::ShowCentred() {
     xcb_flush(c);
 }
 
-void FormWidget::Centre() {
+void FormWindow::Centre() {
     const PixelRect area = display_.PrimaryArea();
     const int outerWidth = composed_.width + frame_[0] + frame_[1];
     const int outerHeight = composed_.height + frame_[2] + frame_[3];
@@ -276,7 +276,7 @@ void FormWidget::Centre() {
     xcb_configure_window(c, id_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, position.data());
 }
 
-void FormWidget::ReadFrameExtents() {
+void FormWindow::ReadFrameExtents() {
     xcb_connection_t* const c = display_.Connection();
     const xcb_get_property_cookie_t cookie =
         xcb_get_property(c, 0, id_, display_.Names().netFrameExtents, XCB_ATOM_CARDINAL, 0, 4);
@@ -291,7 +291,7 @@ void FormWidget::ReadFrameExtents() {
     std::free(reply);
 }
 
-void FormWidget::PutBackState() {
+void FormWindow::PutBackState() {
     xcb_connection_t* const c = display_.Connection();
     const x11::Atoms& atoms = display_.Names();
     const xcb_get_property_cookie_t cookie =
@@ -327,21 +327,21 @@ void FormWidget::PutBackState() {
     std::free(reply);
 }
 
-void FormWidget::Hide() {
+void FormWindow::Hide() {
     shown_ = false;
     xcb_unmap_window(display_.Connection(), id_);
     xcb_flush(display_.Connection());
 }
 
-void FormWidget::Close() {
+void FormWindow::Close() {
     form_.HandleClose();
 }
 
-int FormWidget::ClientCoordinate(int device) const {
+int FormWindow::ClientCoordinate(int device) const {
     return static_cast<int>(std::floor(device / scale_));
 }
 
-void FormWidget::Pressed(const xcb_button_press_event_t& press) {
+void FormWindow::Pressed(const xcb_button_press_event_t& press) {
     // The second press of a double-click is no press of its own, so its release clicks nothing;
     // a third press starts anew.
     const bool again = pressedBefore_ && press.time - pressTime_ <= doubleClickTime &&
@@ -356,7 +356,7 @@ void FormWidget::Pressed(const xcb_button_press_event_t& press) {
     }
 }
 
-void FormWidget::Handle(const xcb_generic_event_t& event) {
+void FormWindow::Handle(const xcb_generic_event_t& event) {
     switch (event.response_type & 0x7F) {
     case XCB_EXPOSE: {
         const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(event);

@@ -1,6 +1,6 @@
 // The Win32 side of a form: window class and frame, centring, composition and painting, mouse
 // input, closing, and the change of scale when the window moves to a screen of another density.
-#include "classic/win32/FormWidget.h"
+#include "classic/win32/FormWindow.h"
 
 #include "classic/win32/Text.h"
 
@@ -42,10 +42,10 @@ double ScaleOf(HWND window) {
 } // namespace
 
 std::unique_ptr<Window> MakeWindow(TForm& form) {
-    return std::make_unique<FormWidget>(form);
+    return std::make_unique<FormWindow>(form);
 }
 
-FormWidget::FormWidget(TForm& form) : SoftWindow(form, 1.0) {
+FormWindow::FormWindow(TForm& form) : SoftWindow(form, 1.0) {
     RegisterFormClass();
     handle_ = CreateWindowExW(formExStyle, formClass, L"", formStyle, 0, 0, 0, 0,
                               ApplicationWindow(), nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -60,30 +60,30 @@ FormWidget::FormWidget(TForm& form) : SoftWindow(form, 1.0) {
     scale_ = ScaleOf(handle_);
 }
 
-FormWidget::~FormWidget() {
+FormWindow::~FormWindow() {
     SetWindowLongPtrW(handle_, GWLP_USERDATA, 0);
     DestroyWindow(handle_);
 }
 
-std::string FormWidget::Caption() const {
+std::string FormWindow::Caption() const {
     std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(handle_)) + 1, L'\0');
     text.resize(static_cast<std::size_t>(
         GetWindowTextW(handle_, text.data(), static_cast<int>(text.size()))));
     return win32::Utf8(text);
 }
 
-void FormWidget::SetCaption(std::string_view caption) {
+void FormWindow::SetCaption(std::string_view caption) {
     SetWindowTextW(handle_, win32::Wide(caption).c_str());
 }
 
-void FormWidget::Fitted() {
+void FormWindow::Fitted() {
     RECT outer{0, 0, composed_.width, composed_.height};
     AdjustWindowRectExForDpi(&outer, formStyle, FALSE, formExStyle, GetDpiForWindow(handle_));
     SetWindowPos(handle_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FormWidget::Invalidate(int left, int top, int width, int height) {
+void FormWindow::Invalidate(int left, int top, int width, int height) {
     if (width <= 0 || height <= 0) {
         return;
     }
@@ -92,11 +92,11 @@ void FormWidget::Invalidate(int left, int top, int width, int height) {
     InvalidateRect(handle_, &area, FALSE);
 }
 
-void FormWidget::InvalidateAll() {
+void FormWindow::InvalidateAll() {
     InvalidateRect(handle_, nullptr, FALSE);
 }
 
-void FormWidget::ShowCentred() {
+void FormWindow::ShowCentred() {
     RECT outer{};
     GetWindowRect(handle_, &outer);
     const int width = outer.right - outer.left;
@@ -110,27 +110,27 @@ void FormWidget::ShowCentred() {
     SetForegroundWindow(handle_);
 }
 
-void FormWidget::Hide() {
+void FormWindow::Hide() {
     shown_ = false;
     ShowWindow(handle_, SW_HIDE);
 }
 
-void FormWidget::ShowOnScreen(bool visible) {
+void FormWindow::ShowOnScreen(bool visible) {
     if (shown_) {
         ShowWindow(handle_, visible ? SW_SHOW : SW_HIDE);
     }
 }
 
-void FormWidget::Close() {
+void FormWindow::Close() {
     SendMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
-POINT FormWidget::ClientPoint(LPARAM l) const {
+POINT FormWindow::ClientPoint(LPARAM l) const {
     return {static_cast<LONG>(std::floor(GET_X_LPARAM(l) / scale_)),
             static_cast<LONG>(std::floor(GET_Y_LPARAM(l) / scale_))};
 }
 
-void FormWidget::Paint() {
+void FormWindow::Paint() {
     // The controls that moved since the last paint mark where they stand now.
     form_.FlushRepaints();
     PAINTSTRUCT paint{};
@@ -160,12 +160,12 @@ void FormWidget::Paint() {
     EndPaint(handle_, &paint);
 }
 
-LRESULT CALLBACK FormWidget::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
-    auto* const self = reinterpret_cast<FormWidget*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+LRESULT CALLBACK FormWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    auto* const self = reinterpret_cast<FormWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     return self != nullptr ? self->Handle(message, w, l) : DefWindowProcW(window, message, w, l);
 }
 
-LRESULT FormWidget::Handle(UINT message, WPARAM w, LPARAM l) {
+LRESULT FormWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     switch (message) {
     case WM_PAINT:
         Paint();

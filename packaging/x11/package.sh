@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the Linux program for any distribution, optimised and stripped, with its third-party
-# notices inside, as igra-VERSION-linux-x64 in build-any-linux/ and igra-VERSION-linux-arm64
-# (cross-built) in build-any-linux-arm64/: the folders the suites build in, so that a release
+# notices inside, as igra-VERSION-linux-x64 in build-x11/ and igra-VERSION-linux-arm64
+# (cross-built) in build-x11-arm64/: the folders the suites build in, so that a release
 # after the suites builds little again. Prints the two files' paths as its last two lines, x64
 # first, then arm64; the rest goes to standard error. Runs on an amd64 machine.
-# Usage: packaging/any-linux/package.sh   (scripts/package --any-linux)
+# Usage: packaging/x11/package.sh   (scripts/package --x11)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 if [[ $(dpkg --print-architecture) != amd64 ]]; then
-    echo "package: the Linux files for any distribution are built on an amd64 machine (arm64 cross-built), not on $(dpkg --print-architecture)" >&2
+    echo "package: the X11 programs are built on an amd64 machine (arm64 cross-built), not on $(dpkg --print-architecture)" >&2
     exit 1
 fi
 scripts/install-deps --package --arm64 >&2
@@ -19,9 +19,9 @@ export SOURCE_DATE_EPOCH
 
 files=()
 for architecture in x64 arm64; do
-    build="build-any-linux" options=()
+    build="build-x11" options=()
     if [[ $architecture == arm64 ]]; then
-        build="build-any-linux-arm64"
+        build="build-x11-arm64"
         options=(--no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=packaging/arm64/toolchain-aarch64.cmake)
     fi
     cmake -S . -B "$build" -G Ninja -DIGRA_SIDE=x11 -DCMAKE_BUILD_TYPE=Release "${options[@]}" >&2

@@ -35,9 +35,9 @@ struct QtPicture final : Picture {
 
 // The window of a TForm. It paints the ground and then each visible control in creation order
 // (only inside the region that needs it), and turns mouse input into controls' OnClick.
-class FormWidget final : public QWidget, public Window {
+class FormWindow final : public QWidget, public Window {
 public:
-    explicit FormWidget(TForm& form);
+    explicit FormWindow(TForm& form);
 
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
@@ -85,8 +85,8 @@ private:
 };
 
 // The Qt window behind `form`.
-inline FormWidget& WidgetOf(const TForm& form) {
-    return static_cast<FormWidget&>(form.Platform());
+inline FormWindow& WidgetOf(const TForm& form) {
+    return static_cast<FormWindow&>(form.Platform());
 }
 
 } // namespace classic
