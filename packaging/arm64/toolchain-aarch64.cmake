@@ -1,5 +1,5 @@
-# CMake toolchain for building the Linux program for arm64 (aarch64: Raspberry Pi OS, Debian
-# arm64) on an amd64 Debian machine, against Debian's arm64 packages installed beside the
+# CMake toolchain for building the Qt program or the X11 program for arm64 (aarch64: Raspberry Pi
+# OS, Debian arm64) on an amd64 Debian machine, against Debian's arm64 packages installed beside the
 # machine's own (multiarch; scripts/install-deps --arm64):
 #   cmake -B build-arm64 -DCMAKE_TOOLCHAIN_FILE=packaging/arm64/toolchain-aarch64.cmake
 set(CMAKE_SYSTEM_NAME Linux)

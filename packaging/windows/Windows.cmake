@@ -1,54 +1,6 @@
-# The Windows build: the classic layer on Win32, the game, igra.exe with its resources (icon,
-# pictures, version, manifest), the game's tests run under Wine, and the MSI installer.
-# Included by the top-level CMakeLists.txt when the target system is Windows.
-
-# One self-contained executable: the compiler's own libraries linked in, no time stamp in the
-# header, so the same sources give the same bytes.
-add_link_options(-static -Wl,--no-insert-timestamp)
-# Source paths in the executable (assertion texts) do not depend on where the tree lies.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
-add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00)
-
-add_library(classic STATIC ${classic_shared}
-    ${classic_soft}
-    src/classic/win32/Application.cpp
-    src/classic/win32/FormWindow.cpp src/classic/win32/FormWindow.h
-    src/classic/win32/Pictures.cpp
-    src/classic/win32/SystemSleep.cpp
-    src/classic/win32/Text.cpp src/classic/win32/Text.h)
-target_include_directories(classic PUBLIC src)
-target_link_libraries(classic PUBLIC user32 gdi32 winmm)
-
-add_library(game STATIC src/Unit1.cpp src/Unit1.h)
-target_include_directories(game PUBLIC src)
-target_link_libraries(game PUBLIC classic)
-
-# The resources: version numbers, the licence's copyright line and its holder, and the files.
-enable_language(RC)
-file(STRINGS ${PROJECT_SOURCE_DIR}/LICENSE IGRA_COPYRIGHT REGEX "^Copyright" LIMIT_COUNT 1)
-string(REGEX REPLACE "^Copyright \\(c\\) [0-9]+ " "" IGRA_PUBLISHER "${IGRA_COPYRIGHT}")
-# The version as three numbers (1.0 is 1.0.0), which the installer uses too, and as Windows'
-# four.
-set(IGRA_VERSION_PATCH 0)
-if(NOT PROJECT_VERSION_PATCH STREQUAL "")
-    set(IGRA_VERSION_PATCH ${PROJECT_VERSION_PATCH})
-endif()
-set(IGRA_VERSION3 ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${IGRA_VERSION_PATCH})
-set(IGRA_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${IGRA_VERSION_PATCH},0")
-set(IGRA_RC_VERSION_TEXT "${IGRA_VERSION3}.0")
-set(IGRA_ASSETS_DIR ${PROJECT_SOURCE_DIR}/assets)
-set(IGRA_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/igra.manifest)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/igra.rc.in generated/igra.rc @ONLY)
-set(resource_files ${IGRA_MANIFEST})
-foreach(picture IN LISTS IGRA_PICTURES)
-    list(APPEND resource_files ${IGRA_ASSETS_DIR}/${picture}.bmp)
-endforeach()
-set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc PROPERTIES
-    OBJECT_DEPENDS "${resource_files};${IGRA_ASSETS_DIR}/igra.ico")
-
-# The resources go into every program that links the game (the tests find the pictures there
-# too), not into the archive, where the linker would drop them.
-target_sources(game INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
+# What is made of the Windows program (src/classic/Sides.cmake builds it with its resources): its
+# third-party notices, put into it as a resource, and the MSI installer. Read by the top-level
+# CMakeLists.txt when the target system is Windows.
 
 # The program is linked twice. First without its third-party notices, for the linker's map,
 # which says what third-party code the program takes; the notices of that code
@@ -56,10 +8,10 @@ target_sources(game INTERFACE ${CMAKE_CURRENT_BINARY_DIR}/generated/igra.rc)
 # resource NOTICES: a resource adds no code, so its own map (igra.map, which the tests read)
 # lists the same.
 set(IGRA_NOTICES ${CMAKE_CURRENT_BINARY_DIR}/THIRD-PARTY-NOTICES.txt)
+add_executable(igra_unnoticed WIN32 src/main.cpp)
+target_include_directories(igra_unnoticed PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
+target_link_libraries(igra_unnoticed PRIVATE game)
 foreach(program IN ITEMS igra_unnoticed igra)
-    add_executable(${program} WIN32 src/main.cpp)
-    target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
-    target_link_libraries(${program} PRIVATE game)
     target_link_options(${program} PRIVATE -Wl,-Map=${program}.map)
 endforeach()
 include(${PROJECT_SOURCE_DIR}/packaging/notices/Notices.cmake)
@@ -71,7 +23,6 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/generated/notices.rc PRO
     OBJECT_DEPENDS ${IGRA_NOTICES})
 # Nothing to debug in the shipped file: symbols stripped.
 target_link_options(igra PRIVATE $<$<NOT:$<CONFIG:Debug>>:-s>)
-
 
 # The installer, igra-1.0-x64.msi: per user, igra.exe, its third-party notices beside it and
 # a Start menu entry. The product code is
@@ -105,10 +56,3 @@ add_custom_command(OUTPUT ${IGRA_MSI}
     COMMENT "Building the installer igra-${PROJECT_VERSION}-x64.msi" VERBATIM)
 # Built with the rest, so that the tests find it.
 add_custom_target(msi ALL DEPENDS ${IGRA_MSI})
-
-# Programs built for Windows run under Wine, each in a session of its own.
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/tests/windows/run-in-wine.sh)
-include(CTest)
-if(BUILD_TESTING)
-    add_subdirectory(tests/windows)
-endif()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Puts the third-party notices into a linked Linux program: writes them from the map its linker
+# Puts the third-party notices into the linked X11 program: writes them from the map its linker
 # wrote (packaging/notices/notices.sh) into NOTICES, then adds that text to PROGRAM as the section
 # .igra.notices, which holds no code and is not loaded. Run right after the link, on the file the
 # link wrote. When anything fails, PROGRAM and NOTICES are removed, so that no program without

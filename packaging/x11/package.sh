@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the Linux program for any distribution, optimised and stripped, with its third-party
+# Builds the X11 program, optimised and stripped, with its third-party
 # notices inside, as igra-VERSION-linux-x64 in build-x11/ and igra-VERSION-linux-arm64
 # (cross-built) in build-x11-arm64/: the folders the suites build in, so that a release
 # after the suites builds little again. Prints the two files' paths as its last two lines, x64

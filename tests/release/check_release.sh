@@ -2,7 +2,7 @@
 # A release folder (scripts/release) is whole: every file there and nothing else, each of its
 # kind, every checksum passing, every file stating the changelog's version, release notes that
 # name the commit and each download, and every time stamp in the files the commit's (as the
-# tarball's packaging/source-date holds it). The Linux programs for any distribution are
+# tarball's packaging/source-date holds it). The X11 programs are
 # executable, need nothing but the C library and carry notices that the release's notices hold.
 # Usage: check_release.sh RELEASE_FOLDER
 set -euo pipefail
@@ -54,7 +54,7 @@ for deb in "$folder"/*.deb; do
     [[ $(dpkg-deb -f "$deb" Version) == "$version+deb$release" ]] ||
         fail "$(basename "$deb") has the version $(dpkg-deb -f "$deb" Version)"
 done
-# The Linux programs start as they are, and ask the system for nothing but the C library.
+# The X11 programs start as they are, and ask the system for nothing but the C library.
 for program in "$folder/igra-$version-linux-x64" "$folder/igra-$version-linux-arm64"; do
     [[ -f $program ]] || continue
     [[ -x $program ]] || fail "$(basename "$program") is not executable"

@@ -2,11 +2,11 @@
 # Every file that states the game's version states the changelog's latest: the Debian package's
 # version, its AppStream release and its manual page; the Windows program's version resource and
 # the installer's product version; the page's version; the source tarball's folder; the name the
-# Linux program's notices give it. The version is
+# X11 program's notices give it. The version is
 # read here from the changelog itself, not from the build, so that a build that takes it wrongly
 # fails.
 # Usage: check_versions.sh CHANGELOG FILE...   (.deb, .exe, .msi, .html, .zip, .tar.gz, and the
-#                                               Linux programs, *-linux-x64 and *-linux-arm64)
+#                                               X11 programs, *-linux-x64 and *-linux-arm64)
 set -euo pipefail
 changelog=$1
 shift

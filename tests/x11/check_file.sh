@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Linux program for any distribution asks nothing of the system but the C library: its
+# The X11 program asks nothing of the system but the C library: its
 # dynamic section names only glibc's libc.so.6 and loader (its interpreter), not even the maths
 # library (nothing is taken from it), with no run path; it is linked as hardened as Debian links
 # its packages (a position-independent executable with full RELRO); the newest glibc version it

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Prints the third-party notices that a Linux program carries in its section .igra.notices, for a
+# Prints the third-party notices that the X11 program carries in its section .igra.notices, for a
 # program of any architecture (readelf reads them all); fails with a sentence when it has none.
 # Usage: notices-section.sh FILE
 set -euo pipefail

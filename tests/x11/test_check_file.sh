@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The check of the Linux program for any distribution (check_file.sh) fails on each fault it is
+# The check of the X11 program (check_file.sh) fails on each fault it is
 # there for, named in its sentence, and passes a sound file: small fixture programs, linked as the
 # program is (the C++ runtime static, the notices embedded by embed-notices.sh), one with one more
 # shared library (another one's, or glibc's maths library), a run path, not position-independent,
