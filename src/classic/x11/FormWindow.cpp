@@ -55,11 +55,6 @@ PixelRect Union(const PixelRect& a, const PixelRect& b) {
     return {left, top, right - left, bottom - top};
 }
 
-bool Overlap(const PixelRect& a, const PixelRect& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
-}
-
 } // namespace
 
 std::unique_ptr<Window> MakeWindow(TForm& form) {
