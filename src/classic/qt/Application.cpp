@@ -4,10 +4,12 @@
 #include "classic/Sleep.h"
 #include "classic/qt/StartupWatch.h"
 #include "classic/qt/WindowSystem.h"
+#include "classic/soft/Embedded.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <chrono>
 #include <string_view>
@@ -53,9 +55,16 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    const QString icon = QStringLiteral(":/pictures/icon.png");
-    if (QFile::exists(icon)) {
-        QApplication::setWindowIcon(QIcon(icon));
+    // The embedded icon file's pictures, one a side, as the X11 side gives them too.
+    QIcon icon;
+    for (const IconPicture& picture : EmbeddedIcon()) {
+        const auto side = static_cast<int>(picture.side);
+        const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), side, side,
+                           side * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image.copy()));
+    }
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
     }
 }
 
