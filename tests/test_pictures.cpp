@@ -147,9 +147,13 @@ QImage Embedded(const QString& name) {
         return {};
     }
     const classic::EmbeddedFile* const file = classic::FindEmbeddedFile(stem.toStdString());
-    return file != nullptr
-               ? QImage::fromData(file->bytes.data(), static_cast<int>(file->bytes.size()))
-               : QImage();
+    if (file == nullptr) {
+        return {};
+    }
+    QImage picture = QImage::fromData(file->bytes.data(), static_cast<int>(file->bytes.size()));
+    // As Qt reads a file named "NAME@2x": two device pixels per pixel.
+    picture.setDevicePixelRatio(stem.endsWith(u"@2x") ? 2 : 1);
+    return picture;
 }
 
 // Adds rows "drawn", "embedded" and their @2x twins (when `twoX`) with picture and scale.

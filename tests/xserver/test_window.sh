@@ -78,17 +78,21 @@ check "client area is 656x347" [ "$(client_size)" = 656x347 ]
         bash -c '[[ $1 == *_NET_WM_ACTION_CLOSE* && $1 != *MAXIMIZE* && $1 != *RESIZE* ]]' - "$actions"
     sizes=$(icon_sizes)
     echo "icon sizes: $sizes"
-    # Both programs give the icon file's pictures (src/classic/soft/Embedded.h).
-    check "icons for the task bar and the window switcher at 16 to 128" \
-        [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 96x96 128x128" ]
-    # At 32 the pixel art; at the others, the program's icon file's picture of that size with
-    # the most colours, the smooth drawing.
-    check "the 32x32 icon is the pixel art, pixel for pixel" [ "$(icon_differs 32x32 "$here/../../assets/icon.png")" = 0 ]
-    ico=$here/../../assets/igra.ico
-    for size in 16x16 24x24 48x48 64x64 96x96 128x128; do
-        index=$(identify -format '%p %wx%h %z\n' "$ico" | awk -v size="$size" '$2 == size && $3 > best { best = $3; pick = $1 } END { print pick }')
-        check "the ${size} icon is the program's, pixel for pixel" [ "$(icon_differs "$size" "$ico[$index]")" = 0 ]
-    done
+    if [[ $IGRA_SIDE == qt ]]; then
+        check "one icon, 32x32" [ "$sizes" = 32x32 ]
+        check "the icon is the program's, pixel for pixel" [ "$(icon_differs 32x32 "$here/../../assets/icon.png")" = 0 ]
+    else
+        check "icons for the task bar and the window switcher at 16 to 128" \
+            [ "$sizes" = "16x16 24x24 32x32 48x48 64x64 96x96 128x128" ]
+        # At 32 the pixel art, as the Qt program shows it; at the others, the program's icon
+        # file's picture of that size with the most colours, the smooth drawing.
+        check "the 32x32 icon is the pixel art, pixel for pixel" [ "$(icon_differs 32x32 "$here/../../assets/icon.png")" = 0 ]
+        ico=$here/../../assets/igra.ico
+        for size in 16x16 24x24 48x48 64x64 96x96 128x128; do
+            index=$(identify -format '%p %wx%h %z\n' "$ico" | awk -v size="$size" '$2 == size && $3 > best { best = $3; pick = $1 } END { print pick }')
+            check "the ${size} icon is the program's, pixel for pixel" [ "$(icon_differs "$size" "$ico[$index]")" = 0 ]
+        done
+    fi
     check "normal window, not a dialog" [ "$(property _NET_WM_WINDOW_TYPE 32a '$0+')" = _NET_WM_WINDOW_TYPE_NORMAL ]
     check "not transient for another window" [ -z "$(property WM_TRANSIENT_FOR 32x '$0')" ]
 }

@@ -55,9 +55,14 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    // The embedded icon file's pictures, one a side, as the X11 side gives them too.
+    // The embedded icon file's pixel art (its 16-colour picture at 32), the one icon the window
+    // gives. Its smooth pictures are left out: Qt hands an icon to the window system with the
+    // colours of its partly transparent edges rounded.
     QIcon icon;
     for (const IconPicture& picture : EmbeddedIcon()) {
+        if (!picture.sixteenColours) {
+            continue;
+        }
         const auto side = static_cast<int>(picture.side);
         const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), side, side,
                            side * 4, QImage::Format_ARGB32);

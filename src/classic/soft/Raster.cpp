@@ -273,13 +273,16 @@ void ComposeForm(const TForm& form, double scale, PixelRect area, Raster& target
         return;
     }
     const std::uint32_t ground = 0xFF000000u | form.Color();
+    // Where each control is drawn on the target; empty for one not drawn.
     const std::vector<TImage*>& controls = form.Controls();
-    const auto shownAt = [scale](const TImage& control) {
-        return control.Visible() && control.Drawing() != nullptr
-                   ? ToDevice(control.Left(), control.Top(), control.Width(), control.Height(),
-                              scale)
-                   : PixelRect{};
-    };
+    std::vector<PixelRect> shown;
+    shown.reserve(controls.size());
+    for (const TImage* control : controls) {
+        shown.push_back(control->Visible() && control->Drawing() != nullptr
+                            ? ToDevice(control->Left(), control->Top(), control->Width(),
+                                       control->Height(), scale)
+                            : PixelRect{});
+    }
     // What to draw in the area, in drawing order: each picture's part there, where it lies.
     struct Draw {
         PixelRect part; // on the target, inside the area
@@ -288,17 +291,18 @@ void ComposeForm(const TForm& form, double scale, PixelRect area, Raster& target
         const std::vector<std::vector<Stretch>>* stretches; // null: a plain copy
     };
     std::vector<Draw> draws;
-    for (auto control = controls.begin(); control != controls.end(); ++control) {
-        auto* const picture = static_cast<SoftPicture*>((*control)->Drawing());
-        const PixelRect at = shownAt(**control);
-        if (at.width <= 0 || at.height <= 0) {
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const PixelRect& at = shown[i];
+        if (at.width <= 0 || at.height <= 0 ||
+            !Overlap(at, {left, top, right - left, bottom - top})) {
             continue;
         }
+        auto* const picture = static_cast<SoftPicture*>(controls[i]->Drawing());
         // A transparent picture with no control drawn beneath it has only the ground there: it
         // is drawn as the opaque picture already laid on the ground, a copy with no blending.
-        const bool alone = std::none_of(controls.begin(), control, [&](const TImage* below) {
-            return Overlap(shownAt(*below), at);
-        });
+        const bool alone =
+            std::none_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(i),
+                         [&at](const PixelRect& below) { return Overlap(below, at); });
         const bool blend = picture->Transparent() && !alone;
         const Raster& drawn =
             picture->Transparent() && alone ? picture->OnGround(scale, ground) : picture->At(scale);
