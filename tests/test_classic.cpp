@@ -8,6 +8,7 @@
 #include "classic/Sleep.h"
 #include "classic/qt/FormWindow.h"
 #include "classic/qt/WindowSystem.h"
+#include "classic/soft/Embedded.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -39,6 +40,14 @@ using classic::TImage;
 using classic::WaylandAnswer;
 
 namespace {
+
+// The embedded picture `stem` (e.g. "coin") as Qt's own reader decodes it.
+QImage Embedded(const char* stem) {
+    const classic::EmbeddedFile* const file = classic::FindEmbeddedFile(stem);
+    return file != nullptr
+               ? QImage::fromData(file->bytes.data(), static_cast<int>(file->bytes.size()))
+               : QImage();
+}
 
 // While alive, the environment variables given hold the values given (nullopt: unset); the
 // old values come back on destruction.
@@ -277,9 +286,9 @@ private slots:
 
     void drawsGroundThenControlsInCreationOrder() {
         Scene scene;
-        const QImage coin(":/pictures/coin.png");
-        const QImage hat(":/pictures/hat.png");
-        const QImage button(":/pictures/start.png");
+        const QImage coin = Embedded("coin");
+        const QImage hat = Embedded("hat");
+        const QImage button = Embedded("start");
         const QRgb key = hat.pixel(0, hat.height() - 1);
         QCOMPARE(key, qRgb(255, 0, 255));
         QCOMPARE(hat.pixel(0, 0), key);

@@ -2,6 +2,8 @@
 #include "pictures/Pictures.h"
 #include "pictures/WindowsFormats.h"
 
+#include "classic/soft/Embedded.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -129,8 +131,29 @@ QImage FromAssets(const char* name) {
     return QImage(QDir(ASSETS_DIR).filePath(name));
 }
 
-QImage Embedded(const char* name) {
-    return QImage(QStringLiteral(":/pictures/") + name);
+// The picture the program embeds for assets/ file `name` ("coin.png" is the embedded coin.bmp;
+// "icon.png" is the embedded icon's 32-pixel picture), as Qt reads it; a null image when none is
+// embedded.
+QImage Embedded(const QString& name) {
+    const QString stem = name.left(name.lastIndexOf(u'.'));
+    if (stem == u"icon") {
+        for (const classic::IconPicture& picture : classic::EmbeddedIcon()) {
+            if (picture.side == 32) {
+                return QImage(reinterpret_cast<const uchar*>(picture.pixels.data()), 32, 32,
+                              QImage::Format_ARGB32)
+                    .copy();
+            }
+        }
+        return {};
+    }
+    const classic::EmbeddedFile* const file = classic::FindEmbeddedFile(stem.toStdString());
+    if (file == nullptr) {
+        return {};
+    }
+    QImage picture = QImage::fromData(file->bytes.data(), static_cast<int>(file->bytes.size()));
+    // As Qt reads a file named "NAME@2x": two device pixels per pixel.
+    picture.setDevicePixelRatio(stem.endsWith(u"@2x") ? 2 : 1);
+    return picture;
 }
 
 // Adds rows "drawn", "embedded" and their @2x twins (when `twoX`) with picture and scale.
@@ -142,7 +165,7 @@ void AddPictureRows(const std::function<QImage(int)>& draw, const char* name, bo
     if (twoX) {
         const QString doubled = QString::fromLatin1(name).replace(".png", "@2x.png");
         QTest::newRow("drawn@2x") << draw(2) << 2;
-        QTest::newRow("embedded@2x") << QImage(":/pictures/" + doubled) << 2;
+        QTest::newRow("embedded@2x") << Embedded(doubled) << 2;
     }
 }
 
@@ -880,7 +903,7 @@ void TestPictures::filesMatchDrawing() {
     const QString difference = DrawingDifference(drawn, file);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
     // What the game shows is the committed file itself, on every processor.
-    const QImage resource = Embedded(qPrintable(name));
+    const QImage resource = Embedded(name);
     QCOMPARE(resource.isNull(), !embedded);
     if (embedded) {
         QCOMPARE(resource.convertToFormat(QImage::Format_ARGB32),

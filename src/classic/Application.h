@@ -23,8 +23,8 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
-    // Loads the program's main icon (the embedded picture "icon.png") for its windows and
-    // task-bar button.
+    // Loads the program's main icon (from the embedded icon file) for its windows and task-bar
+    // button.
     void Initialize();
 
     // Sets the title, shown as the program's name on its task-bar button (the window class on

@@ -16,8 +16,9 @@ set(classic_shared
     src/classic/Sleep.cpp src/classic/Sleep.h
     src/classic/Random.cpp src/classic/Random.h)
 
-# What the sides that draw the scene themselves (Win32, the browser, X) share: pictures in memory,
-# the composition of a form, the window's client area; and their tests' helpers.
+# What every side shares, as each draws the scene itself (Qt, Win32, the browser, X11) and presents
+# the result: pictures in memory, the composition of a form, the window's client area; and their
+# tests' helpers.
 set(classic_soft
     src/classic/soft/Raster.cpp src/classic/soft/Raster.h
     src/classic/soft/SoftWindow.cpp src/classic/soft/SoftWindow.h)
@@ -25,8 +26,8 @@ set(classic_soft_testing
     ${PROJECT_SOURCE_DIR}/src/classic/Testing.h
     ${PROJECT_SOURCE_DIR}/src/classic/soft/Testing.cpp
     ${PROJECT_SOURCE_DIR}/src/classic/soft/Testing.h)
-# The files a self-drawing side compiles into the program (the browser's and the X11 side's
-# pictures), and the lookup of one by name.
+# The files a side compiles into the program (the Qt, browser and X11 sides' pictures; Windows
+# keeps them as resources, which its shell reads too), and the lookup of one by name.
 set(classic_embedded src/classic/soft/Embedded.cpp src/classic/soft/Embedded.h)
 # igra_embed_files(TARGET FILE...): an object library TARGET whose generated source holds the
 # bytes of each FILE, as the files classic/soft/Embedded.h lists.
@@ -42,9 +43,14 @@ function(igra_embed_files target)
     target_link_libraries(${target} PRIVATE classic)
 endfunction()
 
-# The pictures each side embeds (assets/NAME.png on Qt, assets/NAME.bmp on the others), at one
-# and at two device pixels per client pixel.
+# The pictures each side embeds (assets/NAME.bmp, and NAME.png too on the page), at one and at two
+# device pixels per client pixel.
 set(IGRA_PICTURES coin hat start coin@2x hat@2x start@2x)
+# The files the Qt and X11 programs embed: the program's icon and the pictures.
+set(igra_embedded_files ${PROJECT_SOURCE_DIR}/assets/igra.ico)
+foreach(picture IN LISTS IGRA_PICTURES)
+    list(APPEND igra_embedded_files ${PROJECT_SOURCE_DIR}/assets/${picture}.bmp)
+endforeach()
 
 # Each block sets, besides the targets of its own, what the game and the program take on that
 # side: game_objects, the pictures (objects or resources) and any other objects that go into
@@ -69,21 +75,10 @@ if(IGRA_SIDE STREQUAL "qt")
         add_link_options(${sanitize})
     endif()
 
-    # The pictures as drawn into assets/, embedded in the binary (nothing is read from disk).
-    # Resource format 1 stores no file times (later formats store each file's modification time),
-    # so the binary does not depend on when the pictures were checked out.
-    list(TRANSFORM IGRA_PICTURES PREPEND assets/ OUTPUT_VARIABLE qt_pictures)
-    list(TRANSFORM qt_pictures APPEND .png)
-    add_library(igra_assets OBJECT)
-    qt_add_resources(igra_assets pictures
-        PREFIX /pictures
-        BASE assets
-        OPTIONS --format-version 1
-        FILES ${qt_pictures} assets/icon.png)
-    target_link_libraries(igra_assets PUBLIC Qt6::Core)
-    set(game_objects $<TARGET_OBJECTS:igra_assets>)
-
+    # The layer's Qt side composes with soft/ and presents the result.
     add_library(classic STATIC ${classic_shared}
+        ${classic_soft}
+        ${classic_embedded}
         src/classic/qt/Application.cpp
         src/classic/qt/FormWindow.cpp src/classic/qt/FormWindow.h
         src/classic/linux/ErrorStream.cpp src/classic/linux/ErrorStream.h
@@ -95,6 +90,10 @@ if(IGRA_SIDE STREQUAL "qt")
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(WAYLAND_CLIENT REQUIRED IMPORTED_TARGET wayland-client)
     target_link_libraries(classic PUBLIC Qt6::Widgets PRIVATE PkgConfig::WAYLAND_CLIENT)
+
+    # The pictures and the program's icon, compiled into the program (nothing is read from disk).
+    igra_embed_files(igra_embedded ${igra_embedded_files})
+    set(game_objects $<TARGET_OBJECTS:igra_embedded>)
 
     if(BUILD_TESTING)
         # What the game's tests ask of the window system (input, grabs, pictures), on Qt.
@@ -270,11 +269,7 @@ elseif(IGRA_SIDE STREQUAL "x11")
     target_link_options(classic INTERFACE -Wl,--as-needed)
 
     # The pictures and the program's icon, compiled into the program.
-    set(embedded ${PROJECT_SOURCE_DIR}/assets/igra.ico)
-    foreach(picture IN LISTS IGRA_PICTURES)
-        list(APPEND embedded ${PROJECT_SOURCE_DIR}/assets/${picture}.bmp)
-    endforeach()
-    igra_embed_files(igra_embedded ${embedded})
+    igra_embed_files(igra_embedded ${igra_embedded_files})
     # The C library's newer functions the C++ runtime asks for, defined from older ones: objects of
     # every program, where they come before the system's library (in an archive they would not).
     add_library(older_c_libraries OBJECT ${x11_side}/OlderCLibraries.cpp)

@@ -4,10 +4,12 @@
 #include "classic/Sleep.h"
 #include "classic/qt/StartupWatch.h"
 #include "classic/qt/WindowSystem.h"
+#include "classic/soft/Embedded.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 
 #include <chrono>
 #include <string_view>
@@ -56,9 +58,21 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
-    const QString icon = QStringLiteral(":/pictures/icon.png");
-    if (QFile::exists(icon)) {
-        QApplication::setWindowIcon(QIcon(icon));
+    // The embedded icon file's pixel art (its 16-colour picture at 32), the one icon the window
+    // gives. Its smooth pictures are left out: Qt hands an icon to the window system with the
+    // colours of its partly transparent edges rounded.
+    QIcon icon;
+    for (const IconPicture& picture : EmbeddedIcon()) {
+        if (!picture.sixteenColours) {
+            continue;
+        }
+        const auto side = static_cast<int>(picture.side);
+        const QImage image(reinterpret_cast<const uchar*>(picture.pixels.data()), side, side,
+                           side * 4, QImage::Format_ARGB32);
+        icon.addPixmap(QPixmap::fromImage(image.copy()));
+    }
+    if (!icon.isNull()) {
+        QApplication::setWindowIcon(icon);
     }
 }
 

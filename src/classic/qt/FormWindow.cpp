@@ -1,9 +1,10 @@
-// The Qt side of a form: the pictures, painting in drawing order, mouse input, closing and
-// centring.
+// The Qt side of a form: the embedded pictures, the composed client area presented, mouse input,
+// closing and centring.
 #include "classic/qt/FormWindow.h"
 
+#include "classic/soft/Embedded.h"
+
 #include <QCloseEvent>
-#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -13,9 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <utility>
-#include <vector>
 
 namespace classic {
 
@@ -30,102 +29,41 @@ QPoint PixelAt(const QMouseEvent* event) {
     return {static_cast<int>(std::floor(p.x())), static_cast<int>(std::floor(p.y()))};
 }
 
-// The control's rectangle in client pixels.
-QRect RectOf(const TImage& control) {
-    return {control.Left(), control.Top(), control.Width(), control.Height()};
+// The device pixels that cover the client rectangle `rect` at `scale` device pixels per client
+// pixel: every device pixel any part of the rectangle falls on.
+PixelRect Covering(const QRect& rect, double scale) {
+    const auto low = [scale](int v) { return static_cast<int>(std::floor(v * scale)); };
+    const auto high = [scale](int v) { return static_cast<int>(std::ceil(v * scale)); };
+    const int left = low(rect.left());
+    const int top = low(rect.top());
+    return {left, top, high(rect.left() + rect.width()) - left,
+            high(rect.top() + rect.height()) - top};
 }
 
-// Each picture is decoded and cut once, whatever number of controls show it: copies of Qt's
-// images share their pixels, so three coins cost the time and memory of one.
-
-// The embedded picture `name`, at twice the resolution when the screens have more than one
-// device pixel per client pixel and such a rendering is embedded.
-QImage LoadEmbedded(std::string_view name) {
-    static std::map<QString, QImage> decoded; // by resource path
-    QString path = QStringLiteral(":/pictures/") + QString::fromUtf8(name.data(), name.size());
-    if (qGuiApp != nullptr && qGuiApp->devicePixelRatio() > 1.0) {
-        const qsizetype dot = path.lastIndexOf(u'.');
-        const QString sharp = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
-        if (QFile::exists(sharp)) {
-            path = sharp; // the "@2x" in the name gives it a device pixel ratio of 2
-        }
-    }
-    const auto [entry, added] = decoded.try_emplace(path);
-    if (added) {
-        entry->second = QImage(path);
-    }
-    return entry->second;
-}
-
-// The picture as it is drawn: with `transparent`, every pixel of exactly the bottom-left
-// pixel's colour is made fully transparent and every other pixel stays fully opaque. Without it
-// the picture has no alpha channel at all, so drawing it is a plain copy.
-QImage CutImage(const QImage& original, bool transparent) {
-    if (!transparent || original.isNull()) {
-        return original.convertToFormat(QImage::Format_RGB32);
-    }
-    QImage keyed = original.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = keyed.pixel(0, keyed.height() - 1);
-    for (int y = 0; y < keyed.height(); ++y) {
-        auto* const line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-        for (int x = 0; x < keyed.width(); ++x) {
-            line[x] = line[x] == key ? 0 : line[x];
-        }
-    }
-    return keyed.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-QPixmap Cut(const QImage& original, bool transparent) {
-    static std::map<std::pair<qint64, bool>, QImage> cut; // by the original's pixels
-    const auto [entry, added] = cut.try_emplace(std::pair(original.cacheKey(), transparent));
-    if (added) {
-        entry->second = CutImage(original, transparent);
-    }
-    QPixmap drawn = QPixmap::fromImage(entry->second);
-    drawn.setDevicePixelRatio(original.devicePixelRatio());
-    return drawn;
+// The client rectangle that holds the device rectangle `area` at `scale` device pixels per client
+// pixel: every client pixel that any of its device pixels falls on.
+QRect Holding(const PixelRect& area, double scale) {
+    const auto low = [scale](int v) { return static_cast<int>(std::floor(v / scale)); };
+    const auto high = [scale](int v) { return static_cast<int>(std::ceil(v / scale)); };
+    const int left = low(area.left);
+    const int top = low(area.top);
+    return {left, top, high(area.left + area.width) - left, high(area.top + area.height) - top};
 }
 
 } // namespace
 
 std::unique_ptr<Picture> LoadPicture(std::string_view name, bool transparent) {
-    QImage image = LoadEmbedded(name);
-    if (image.isNull()) {
-        return nullptr;
-    }
-    auto picture = std::make_unique<QtPicture>();
-    picture->size = image.deviceIndependentSize().toSize();
-    picture->original = std::move(image);
-    picture->SetTransparent(transparent);
-    return picture;
-}
-
-void QtPicture::SetTransparent(bool transparent) {
-    SetDrawn(Cut(original, transparent));
+    return LoadSoftPicture(name, transparent, FindEmbeddedBmp);
 }
 
 std::unique_ptr<Window> MakeWindow(TForm& form) {
     return std::make_unique<FormWindow>(form);
 }
 
-const QPixmap& QtPicture::OnGround(QRgb ground) {
-    if (onGround.isNull() || onGroundColour != ground) {
-        QImage composed(drawn.size(), QImage::Format_RGB32);
-        composed.setDevicePixelRatio(drawn.devicePixelRatio());
-        composed.fill(ground);
-        QPainter painter(&composed);
-        painter.drawPixmap(0, 0, drawn);
-        painter.end();
-        onGround = QPixmap::fromImage(composed);
-        onGroundColour = ground;
-    }
-    return onGround;
-}
-
 FormWindow::FormWindow(TForm& form)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowCloseButtonHint),
-      form_(form) {
+      SoftWindow(form, devicePixelRatioF()) {
     // Every pixel of the client area is painted here, so Qt need not clear it first.
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -141,42 +79,26 @@ bool FormWindow::event(QEvent* event) {
 
 void FormWindow::paintEvent(QPaintEvent* event) {
     ++paintCount_;
-    const QRegion& region = event->region();
-    const QRgb ground = form_.Color() | 0xFF000000u;
-    // What to draw, in drawing order. A transparent picture with no visible control beneath it
-    // has only the ground there, so it is drawn as one opaque picture already laid on the
-    // ground. Wherever an opaque picture is drawn the ground needs no filling.
-    struct Draw {
-        QPoint at;
-        const QPixmap* pixmap;
-    };
-    std::vector<Draw> draws;
-    QRegion bare = region;
-    const std::vector<TImage*>& controls = form_.Controls();
-    for (auto control = controls.begin(); control != controls.end(); ++control) {
-        const QRect rect = RectOf(**control);
-        auto* const picture = static_cast<QtPicture*>((*control)->Drawing());
-        if (!(*control)->Visible() || picture == nullptr || !region.intersects(rect)) {
-            continue;
-        }
-        const bool alone = std::none_of(controls.begin(), control, [&rect](const TImage* below) {
-            return below->Visible() && RectOf(*below).intersects(rect);
-        });
-        const bool transparent = picture->drawn.hasAlphaChannel();
-        if (!transparent || alone) {
-            bare -= rect;
-        }
-        draws.push_back(
-            {rect.topLeft(), transparent && alone ? &picture->OnGround(ground) : &picture->drawn});
+    QRegion region = event->region();
+    // Qt paints at the ratio of the screen the window is on, which changes as it moves between
+    // screens: the composed picture follows, drawn anew in full.
+    if (const double ratio = devicePixelRatioF(); ratio != scale_) {
+        Rescale(ratio);
+        region = rect();
     }
+    // Each part that needs it is composed on every device pixel it touches, then drawn from one
+    // image of the composed picture (Present): at one device pixel per client pixel a plain copy.
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    for (const QRect& rect : bare) {
-        painter.fillRect(rect, QColor::fromRgb(ground));
+    painting_ = &painter;
+    for (const QRect& part : region) {
+        const PixelRect device = Clipped(Covering(part, scale_));
+        if (device.width > 0 && device.height > 0) {
+            ComposeForm(form_, scale_, device, composed_);
+            Present(device);
+        }
     }
-    for (const Draw& draw : draws) {
-        painter.drawPixmap(draw.at, *draw.pixmap);
-    }
+    painting_ = nullptr;
+    painter.end();
     if (std::exchange(restorePending_, false)) {
         // After this paint has reached the window system.
         QMetaObject::invokeMethod(this, &FormWindow::RestoreNormalState, Qt::QueuedConnection);
@@ -235,6 +157,26 @@ std::string FormWindow::Caption() const {
 
 void FormWindow::SetCaption(std::string_view caption) {
     setWindowTitle(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+void FormWindow::Mark(const PixelRect& area) {
+    // Qt keeps the region to repaint, exposures included, and asks for it in paintEvent.
+    update(Holding(area, scale_));
+}
+
+void FormWindow::Repaint() {
+    form_.FlushRepaints();
+    repaint();
+}
+
+void FormWindow::Present(const PixelRect& area) {
+    // Every composed pixel is opaque (the ground is), so the image has no alpha channel to blend.
+    const QImage image(reinterpret_cast<const uchar*>(composed_.pixels.data()), composed_.width,
+                       composed_.height, static_cast<qsizetype>(composed_.width) * 4,
+                       QImage::Format_RGB32);
+    painting_->drawImage(
+        QRectF(area.left / scale_, area.top / scale_, area.width / scale_, area.height / scale_),
+        image, QRectF(area.left, area.top, area.width, area.height));
 }
 
 void FormWindow::ShowCentred() {

@@ -1,56 +1,30 @@
-// The Qt side of a form: the top-level widget that paints the controls and routes the mouse.
-// Internal to the classic layer (and its tests); the game never includes it.
+// The Qt side of a form: the top-level widget that composes its client area with soft/ (as every
+// self-drawing side does) and presents it, and routes the mouse. Internal to the classic layer
+// (and its tests); the game never includes it.
 #pragma once
 
 #include "classic/Form.h"
-#include "classic/Window.h"
+#include "classic/soft/SoftWindow.h"
 
-#include <QPixmap>
+#include <QPainter>
 #include <QWidget>
 
 namespace classic {
 
-// What a picture control shows: the picture as loaded, as drawn (key colour cut out), and, for
-// a transparent picture, as drawn over a plain ground of one colour (made when first needed).
-struct QtPicture final : Picture {
-    int Width() const override { return size.width(); }
-    int Height() const override { return size.height(); }
-    void SetTransparent(bool transparent) override;
-
-    QSize size; // in client pixels
-    QImage original;
-    QPixmap drawn;
-    QPixmap onGround;
-    QRgb onGroundColour = 0;
-
-    // The drawn picture laid on a plain ground of colour `ground`: an opaque picture, so that
-    // drawing it is a copy, with no ground to fill beneath it and no transparency to blend.
-    const QPixmap& OnGround(QRgb ground);
-    // Replaces the drawn picture, and forgets the one made from the old.
-    void SetDrawn(QPixmap picture) {
-        drawn = std::move(picture);
-        onGround = QPixmap();
-    }
-};
-
-// The window of a TForm. It paints the ground and then each visible control in creation order
-// (only inside the region that needs it), and turns mouse input into controls' OnClick.
-class FormWindow final : public QWidget, public Window {
+// The window of a TForm. At each repaint it composes the region that needs it (the ground, then
+// each visible control in creation order) at the device pixel ratio Qt paints at, and draws that
+// as one image; it turns mouse input into controls' OnClick.
+class FormWindow final : public QWidget, public SoftWindow {
 public:
     explicit FormWindow(TForm& form);
 
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
-    int ClientWidth() const override { return width(); }
-    int ClientHeight() const override { return height(); }
-    void SetClientSize(int width, int height) override { setFixedSize(width, height); }
-    void Invalidate(int left, int top, int width, int height) override {
-        update(left, top, width, height);
-    }
-    void InvalidateAll() override { update(); }
     void ShowCentred() override;
     bool Shown() const override { return isVisible(); }
     void Hide() override { hide(); }
+    // Paints the marked region now.
+    void Repaint() override;
     void Close() override { close(); }
 
     // How many times the window has been painted; lets tests see that repaints happen.
@@ -70,6 +44,12 @@ protected:
 private:
     friend class TForm;
 
+    // The window takes the client size.
+    void Fitted() override { setFixedSize(clientWidth_, clientHeight_); }
+    // Hands the mark to Qt's region to repaint.
+    void Mark(const PixelRect& area) override;
+    // Draws the composed area with the painter of the paint in progress.
+    void Present(const PixelRect& area) override;
     // Centres the outer rectangle, frame included, on the primary screen.
     void CentreOnScreen();
     // Centres once more when the window manager's frame becomes known (now or later).
@@ -78,10 +58,10 @@ private:
     // Asks the window system once more for the window's normal state.
     void RestoreNormalState();
 
-    TForm& form_;
     bool centrePending_ = false;
     bool restorePending_ = false;
     int paintCount_ = 0;
+    QPainter* painting_ = nullptr; // the painter of the paint in progress
 };
 
 // The Qt window behind `form`.

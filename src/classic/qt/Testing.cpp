@@ -1,12 +1,15 @@
-// The test helpers on Qt: input through Qt Test's window-system path, grabs of the widget.
+// The test helpers on Qt: input through Qt Test's window-system path, grabs of the widget, the
+// embedded pictures as decoded.
 #include "classic/Testing.h"
 
 #include "classic/qt/FormWindow.h"
+#include "classic/soft/Embedded.h"
 
-#include <QFile>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+
+#include <utility>
 
 namespace classic::testing {
 
@@ -65,8 +68,8 @@ Pixels Grab(const TForm& form) {
 }
 
 Pixels Picture(std::string_view name) {
-    return FromImage(QImage(QStringLiteral(":/pictures/") +
-                            QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+    Raster picture = FindEmbeddedBmp(name.substr(0, name.find('.')));
+    return {picture.width, picture.height, std::move(picture.pixels)};
 }
 
 void Post(std::function<void()> work) {

@@ -138,6 +138,29 @@ Raster DecodeBmp(std::span<const std::uint8_t> file) {
     return raster;
 }
 
+std::vector<std::vector<Stretch>> StretchesOf(const Raster& picture) {
+    // A pixel's kind: 0 wholly transparent, 1 partly, 2 opaque.
+    const auto kind = [&picture](int x, int y) {
+        const std::uint32_t alpha = picture.At(x, y) >> 24;
+        return alpha == 0 ? 0 : alpha == 0xFF ? 2 : 1;
+    };
+    std::vector<std::vector<Stretch>> rows(static_cast<std::size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width;) {
+            const int first = kind(x, y);
+            int end = x + 1;
+            while (end < picture.width && kind(end, y) == first) {
+                ++end;
+            }
+            if (first != 0) {
+                rows[static_cast<std::size_t>(y)].push_back({x, end, first == 2});
+            }
+            x = end;
+        }
+    }
+    return rows;
+}
+
 Raster CutKeyColour(const Raster& opaque) {
     Raster cut = opaque;
     if (cut.pixels.empty()) {
@@ -196,6 +219,25 @@ const Raster& PictureSource::At(double scale, bool transparent) {
     return entry->second;
 }
 
+const Raster& PictureSource::OnGround(double scale, std::uint32_t ground) {
+    const auto [entry, added] = onGround_.try_emplace(std::pair(scale, ground));
+    if (added) {
+        const Raster& drawn = At(scale, true);
+        entry->second = Raster(drawn.width, drawn.height, ground);
+        std::transform(drawn.pixels.begin(), drawn.pixels.end(), entry->second.pixels.begin(),
+                       entry->second.pixels.begin(), Over);
+    }
+    return entry->second;
+}
+
+const std::vector<std::vector<Stretch>>& PictureSource::CutStretches(double scale) {
+    const auto [entry, added] = cutStretches_.try_emplace(scale);
+    if (added) {
+        entry->second = StretchesOf(At(scale, true));
+    }
+    return entry->second;
+}
+
 SoftPicture::SoftPicture(std::shared_ptr<PictureSource> source, bool transparent)
     : source_(std::move(source)), transparent_(transparent) {}
 
@@ -214,6 +256,12 @@ std::unique_ptr<Picture> LoadSoftPicture(std::string_view name, bool transparent
     return entry->second ? std::make_unique<SoftPicture>(entry->second, transparent) : nullptr;
 }
 
+bool Overlap(const PixelRect& a, const PixelRect& b) {
+    return a.width > 0 && a.height > 0 && b.width > 0 && b.height > 0 &&
+           a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+}
+
 PixelRect ToDevice(int left, int top, int width, int height, double scale) {
     const auto edge = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
     return {edge(left), edge(top), edge(left + width) - edge(left), edge(top + height) - edge(top)};
@@ -228,33 +276,97 @@ void ComposeForm(const TForm& form, double scale, PixelRect area, Raster& target
         return;
     }
     const std::uint32_t ground = 0xFF000000u | form.Color();
-    for (int y = top; y < bottom; ++y) {
-        std::fill_n(&target.At(left, y), right - left, ground);
+    // Where each control is drawn on the target; empty for one not drawn.
+    const std::vector<TImage*>& controls = form.Controls();
+    std::vector<PixelRect> shown;
+    shown.reserve(controls.size());
+    for (const TImage* control : controls) {
+        shown.push_back(control->Visible() && control->Drawing() != nullptr
+                            ? ToDevice(control->Left(), control->Top(), control->Width(),
+                                       control->Height(), scale)
+                            : PixelRect{});
     }
-    for (const TImage* control : form.Controls()) {
-        auto* const picture = static_cast<SoftPicture*>(control->Drawing());
-        if (!control->Visible() || picture == nullptr) {
+    // What to draw in the area, in drawing order: each picture's part there, where it lies.
+    struct Draw {
+        PixelRect part; // on the target, inside the area
+        PixelRect at;   // the whole control on the target
+        const Raster* drawn;
+        const std::vector<std::vector<Stretch>>* stretches; // null: a plain copy
+    };
+    std::vector<Draw> draws;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const PixelRect& at = shown[i];
+        if (at.width <= 0 || at.height <= 0 ||
+            !Overlap(at, {left, top, right - left, bottom - top})) {
             continue;
         }
-        const PixelRect at =
-            ToDevice(control->Left(), control->Top(), control->Width(), control->Height(), scale);
-        const Raster& drawn = picture->At(scale);
+        auto* const picture = static_cast<SoftPicture*>(controls[i]->Drawing());
+        // A transparent picture with no control drawn beneath it has only the ground there: it
+        // is drawn as the opaque picture already laid on the ground, a copy with no blending.
+        const bool alone =
+            std::none_of(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(i),
+                         [&at](const PixelRect& below) { return Overlap(below, at); });
+        const bool blend = picture->Transparent() && !alone;
+        const Raster& drawn =
+            picture->Transparent() && alone ? picture->OnGround(scale, ground) : picture->At(scale);
         const int x0 = std::max(left, at.left);
         const int y0 = std::max(top, at.top);
         const int x1 = std::min({right, at.left + at.width, at.left + drawn.width});
         const int y1 = std::min({bottom, at.top + at.height, at.top + drawn.height});
-        if (x0 >= x1 || y0 >= y1) {
-            continue; // the control lies outside the area
+        if (x0 < x1 && y0 < y1) {
+            draws.push_back({{x0, y0, x1 - x0, y1 - y0},
+                             at,
+                             &drawn,
+                             blend ? &picture->CutStretches(scale) : nullptr});
         }
-        for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* from = &drawn.At(x0 - at.left, y - at.top);
-            std::uint32_t* to = &target.At(x0, y);
-            if (picture->Transparent()) {
-                for (int x = x0; x < x1; ++x, ++from, ++to) {
-                    *to = Over(*from, *to);
+    }
+    // Row by row: the ground where no copied picture covers it (a copy covers every pixel of its
+    // part), then each picture in drawing order: copied, or over what is beneath, its opaque
+    // stretches copied, its partly transparent ones blended, its wholly transparent pixels left.
+    std::vector<std::pair<int, int>> covered;
+    for (int y = top; y < bottom; ++y) {
+        covered.clear();
+        for (const Draw& draw : draws) {
+            if (draw.stretches == nullptr && y >= draw.part.top &&
+                y < draw.part.top + draw.part.height) {
+                covered.emplace_back(draw.part.left, draw.part.left + draw.part.width);
+            }
+        }
+        std::sort(covered.begin(), covered.end());
+        int x = left;
+        for (const auto& [from, to] : covered) {
+            if (from > x) {
+                std::fill(&target.At(x, y), &target.At(from, y), ground);
+            }
+            x = std::max(x, to);
+        }
+        if (x < right) {
+            std::fill_n(&target.At(x, y), right - x, ground);
+        }
+        for (const Draw& draw : draws) {
+            const PixelRect& part = draw.part;
+            if (y < part.top || y >= part.top + part.height) {
+                continue;
+            }
+            const int row = y - draw.at.top;
+            if (draw.stretches == nullptr) {
+                const std::uint32_t* const from = &draw.drawn->At(part.left - draw.at.left, row);
+                std::copy(from, from + part.width, &target.At(part.left, y));
+                continue;
+            }
+            for (const Stretch& stretch : (*draw.stretches)[static_cast<std::size_t>(row)]) {
+                const int begin = std::max(part.left, draw.at.left + stretch.begin);
+                const int end = std::min(part.left + part.width, draw.at.left + stretch.end);
+                if (begin >= end) {
+                    continue;
                 }
-            } else {
-                std::copy(from, from + (x1 - x0), to);
+                const std::uint32_t* const from = &draw.drawn->At(begin - draw.at.left, row);
+                std::uint32_t* const to = &target.At(begin, y);
+                if (stretch.opaque) {
+                    std::copy(from, from + (end - begin), to);
+                } else {
+                    std::transform(from, from + (end - begin), to, to, Over);
+                }
             }
         }
     }

@@ -50,6 +50,18 @@ struct PixelRect {
 // the end.
 std::uint32_t ReadLittle(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size);
 
+// A stretch of a row of a picture whose pixels are none of them wholly transparent: from column
+// `begin` up to (not including) `end`, every pixel opaque, or every pixel partly transparent.
+struct Stretch {
+    int begin = 0;
+    int end = 0;
+    bool opaque = false;
+};
+
+// Each row's stretches of pixels not wholly transparent, left to right: what drawing the picture
+// over others touches, and where that is a plain copy.
+std::vector<std::vector<Stretch>> StretchesOf(const Raster& picture);
+
 // Decodes an uncompressed 24-bit BMP file (bottom-up or top-down) into an opaque raster.
 // Returns an empty raster (0 x 0) when the bytes are no such file.
 Raster DecodeBmp(std::span<const std::uint8_t> file);
@@ -79,11 +91,19 @@ public:
     // the 1x one where there is no 2x) smoothly rescaled at any other; with `transparent`, its
     // key colour cut out before any rescaling.
     const Raster& At(double scale, bool transparent);
+    // The picture as drawn at `scale` with its key colour cut out, laid on a plain opaque ground
+    // of colour `ground`: an opaque picture, so that drawing it where only the ground lies
+    // beneath is a copy. Made once for each scale and ground.
+    const Raster& OnGround(double scale, std::uint32_t ground);
+    // The stretches (StretchesOf) of the picture as drawn at `scale` with its key colour cut out.
+    const std::vector<std::vector<Stretch>>& CutStretches(double scale);
 
 private:
     Raster single_;
     Raster twice_;
     std::map<std::pair<double, bool>, Raster> drawn_;
+    std::map<std::pair<double, std::uint32_t>, Raster> onGround_;
+    std::map<double, std::vector<std::vector<Stretch>>> cutStretches_;
 };
 
 // A control's picture on the sides that draw the scene themselves: a shared source, drawn with
@@ -99,6 +119,14 @@ public:
 
     // The picture as drawn at `scale` device pixels per client pixel (see PictureSource::At).
     const Raster& At(double scale) const { return source_->At(scale, transparent_); }
+    // The transparent picture laid on `ground` (see PictureSource::OnGround).
+    const Raster& OnGround(double scale, std::uint32_t ground) const {
+        return source_->OnGround(scale, ground);
+    }
+    // The stretches of the transparent picture (see PictureSource::CutStretches).
+    const std::vector<std::vector<Stretch>>& CutStretches(double scale) const {
+        return source_->CutStretches(scale);
+    }
 
 private:
     std::shared_ptr<PictureSource> source_;
@@ -114,6 +142,9 @@ using FindPicture = Raster (*)(std::string_view stem);
 // life however many controls show it (three show each of the coin and the hat); nullptr when
 // there is no such picture.
 std::unique_ptr<Picture> LoadSoftPicture(std::string_view name, bool transparent, FindPicture find);
+
+// Whether two rectangles share a pixel (an empty one shares none).
+bool Overlap(const PixelRect& a, const PixelRect& b);
 
 // Where a client rectangle falls on a device raster at `scale`: each edge rounded to the nearest
 // device pixel, so neighbouring rectangles meet without gaps.
