@@ -360,88 +360,87 @@ TEST_CASE("marked areas are composed and presented once each: overlaps merged, m
     window.Repaint();
     CHECK(window.Presented() == Rects{{0, 0, 300, 200}});
     CHECK(window.Composed().pixels == fresh.pixels);
+}
 
-    // The form composed the plain way, pixel by pixel: the ground, then each visible control's
-    // picture as drawn at `scale`, copied, or for a transparent one laid over what is beneath
-    // (premultiplied: each channel plus what shows through, rounded).
-    Raster ComposedPlainly(const classic::TForm& form, double scale, int width, int height) {
-        Raster target(width, height, 0xFF000000u | form.Color());
-        for (const classic::TImage* control : form.Controls()) {
-            const auto* const picture =
-                static_cast<const classic::SoftPicture*>(control->Drawing());
-            if (!control->Visible() || picture == nullptr) {
-                continue;
-            }
-            const classic::PixelRect at = classic::ToDevice(
-                control->Left(), control->Top(), control->Width(), control->Height(), scale);
-            const Raster& drawn = picture->At(scale);
-            for (int y = 0; y < std::min(at.height, drawn.height); ++y) {
-                for (int x = 0; x < std::min(at.width, drawn.width); ++x) {
-                    if (at.left + x < 0 || at.left + x >= width || at.top + y < 0 ||
-                        at.top + y >= height) {
-                        continue;
-                    }
-                    std::uint32_t& to = target.At(at.left + x, at.top + y);
-                    const std::uint32_t from = drawn.At(x, y);
-                    std::uint32_t result = 0;
-                    for (int shift = 0; shift < 32; shift += 8) {
-                        const std::uint32_t keep = 255 - (from >> 24);
-                        const std::uint32_t channel =
-                            (from >> shift & 0xFF) + ((to >> shift & 0xFF) * keep + 127) / 255;
-                        result |= std::min<std::uint32_t>(255, channel) << shift;
-                    }
-                    to = picture->Transparent() ? result : from;
-                }
-            }
+// The form composed the plain way, pixel by pixel: the ground, then each visible control's
+// picture as drawn at `scale`, copied, or for a transparent one laid over what is beneath
+// (premultiplied: each channel plus what shows through, rounded).
+Raster ComposedPlainly(const classic::TForm& form, double scale, int width, int height) {
+    Raster target(width, height, 0xFF000000u | form.Color());
+    for (const classic::TImage* control : form.Controls()) {
+        const auto* const picture = static_cast<const classic::SoftPicture*>(control->Drawing());
+        if (!control->Visible() || picture == nullptr) {
+            continue;
         }
-        return target;
-    }
-
-    TEST_CASE(
-        "a form composes the same pixels as drawn plainly, in whatever parts it is composed") {
-        struct Case {
-            const char* what;
-            int hatLeft;
-            int hatTop;
-        };
-        const Case cases[] = {
-            {"the hat alone on the ground", 120, 100},
-            {"the hat over the coin", 0, 0},
-            {"the hat partly over the coin", 60, 40},
-        };
-        for (const double scale : {1.0, 1.25, 2.0}) {
-            for (const Case& c : cases) {
-                const std::string what = c.what;
-                CAPTURE(scale);
-                CAPTURE(what);
-                Board board;
-                board.coin.SetLeft(10);
-                board.coin.SetTop(10);
-                board.hat.SetLeft(c.hatLeft);
-                board.hat.SetTop(c.hatTop);
-                const classic::PixelRect all = classic::ToDevice(0, 0, 300, 200, scale);
-                const Raster plain = ComposedPlainly(board.form, scale, all.width, all.height);
-                Raster whole(all.width, all.height);
-                ComposeForm(board.form, scale, all, whole);
-                CHECK(whole.pixels == plain.pixels);
-                // In four parts that cut through both controls, as a repaint of several rectangles.
-                Raster parts(all.width, all.height);
-                const int midX = all.width / 3;
-                const int midY = all.height / 4;
-                for (const classic::PixelRect& part :
-                     {classic::PixelRect{0, 0, midX, midY},
-                      {midX, 0, all.width - midX, midY},
-                      {0, midY, midX, all.height - midY},
-                      {midX, midY, all.width - midX, all.height - midY}}) {
-                    ComposeForm(board.form, scale, part, parts);
+        const classic::PixelRect at = classic::ToDevice(control->Left(), control->Top(),
+                                                        control->Width(), control->Height(), scale);
+        const Raster& drawn = picture->At(scale);
+        for (int y = 0; y < std::min(at.height, drawn.height); ++y) {
+            for (int x = 0; x < std::min(at.width, drawn.width); ++x) {
+                if (at.left + x < 0 || at.left + x >= width || at.top + y < 0 ||
+                    at.top + y >= height) {
+                    continue;
                 }
-                CHECK(parts.pixels == plain.pixels);
+                std::uint32_t& to = target.At(at.left + x, at.top + y);
+                const std::uint32_t from = drawn.At(x, y);
+                std::uint32_t result = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    const std::uint32_t keep = 255 - (from >> 24);
+                    const std::uint32_t channel =
+                        (from >> shift & 0xFF) + ((to >> shift & 0xFF) * keep + 127) / 255;
+                    result |= std::min<std::uint32_t>(255, channel) << shift;
+                }
+                to = picture->Transparent() ? result : from;
             }
         }
     }
+    return target;
+}
 
-    int main(int argc, char** argv) {
-        classic::TApplication application(argc, argv);
-        doctest::Context context(argc, argv);
-        return context.run();
+TEST_CASE("a form composes the same pixels as drawn plainly, in whatever parts it is composed") {
+    struct Case {
+        const char* what;
+        int hatLeft;
+        int hatTop;
+    };
+    const Case cases[] = {
+        {"the hat alone on the ground", 120, 100},
+        {"the hat over the coin", 0, 0},
+        {"the hat partly over the coin", 60, 40},
+    };
+    for (const double scale : {1.0, 1.25, 2.0}) {
+        for (const Case& c : cases) {
+            const std::string what = c.what;
+            CAPTURE(scale);
+            CAPTURE(what);
+            Board board;
+            board.coin.SetLeft(10);
+            board.coin.SetTop(10);
+            board.hat.SetLeft(c.hatLeft);
+            board.hat.SetTop(c.hatTop);
+            const classic::PixelRect all = classic::ToDevice(0, 0, 300, 200, scale);
+            const Raster plain = ComposedPlainly(board.form, scale, all.width, all.height);
+            Raster whole(all.width, all.height);
+            ComposeForm(board.form, scale, all, whole);
+            CHECK(whole.pixels == plain.pixels);
+            // In four parts that cut through both controls, as a repaint of several rectangles.
+            Raster parts(all.width, all.height);
+            const int midX = all.width / 3;
+            const int midY = all.height / 4;
+            for (const classic::PixelRect& part :
+                 {classic::PixelRect{0, 0, midX, midY},
+                  {midX, 0, all.width - midX, midY},
+                  {0, midY, midX, all.height - midY},
+                  {midX, midY, all.width - midX, all.height - midY}}) {
+                ComposeForm(board.form, scale, part, parts);
+            }
+            CHECK(parts.pixels == plain.pixels);
+        }
     }
+}
+
+int main(int argc, char** argv) {
+    classic::TApplication application(argc, argv);
+    doctest::Context context(argc, argv);
+    return context.run();
+}
