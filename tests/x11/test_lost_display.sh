@@ -42,7 +42,7 @@ SAID="The connection to the display was lost."
 wchan() { cat "/proc/$GAME_PID/wchan" 2>/dev/null || echo "?"; }
 waits_in_poll() { [[ $(wchan) == *poll* ]]; }
 # The rest of a shuffle is played out before the game ends: a few seconds, several times that
-# on a busy machine (docs/testing.md).
+# on a busy machine (docs/benchmarks.md).
 END_LIMIT=30
 
 for moment in "ends at rest" "ends during a shuffle" "closes its reading end during a shuffle" \
