@@ -14,7 +14,7 @@ fail() {
     failures=$((failures + 1))
 }
 for tool in file osslsigncode gpg; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps --package installs it)" >&2; exit 1; }
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps --release installs it)" >&2; exit 1; }
 done
 version=${folder##*/igra-}
 changelog=$(mktemp)

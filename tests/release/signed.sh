@@ -20,7 +20,7 @@ fail() {
     exit 1
 }
 for tool in openssl osslsigncode gpg gpgconf msiinfo; do
-    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --package --windows installs it)"
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps --release --windows installs it)"
 done
 [[ $unsigned_final == "$clone/dist/igra-$version" ]] || fail "$unsigned_final is not this clone's release folder"
 [[ ! -e $unsigned_final/SHA256SUMS.asc ]] || fail "$unsigned_final is signed: give an unsigned release"
