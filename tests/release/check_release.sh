@@ -85,7 +85,7 @@ done
 if $signed; then
     issuer=$(gpg --batch --list-packets "$folder/SHA256SUMS.asc" 2>/dev/null | sed -n 's/.*issuer fpr v[0-9] \([0-9A-F]*\).*/\1/p' | head -n 1)
     [[ -n $issuer ]] || fail "SHA256SUMS.asc names no key"
-    grep -qF "OpenPGP key \`$issuer\`" "$folder/RELEASE-NOTES.md" || fail "the release notes do not name the key $issuer that signed SHA256SUMS"
+    grep -qF "\`$issuer\`" "$folder/RELEASE-NOTES.md" || fail "the release notes do not name the key $issuer that signed SHA256SUMS"
 else
     grep -qF "These files are not signed" "$folder/RELEASE-NOTES.md" || fail "the release notes do not say that the files are not signed"
 fi

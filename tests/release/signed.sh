@@ -74,7 +74,7 @@ certificate server serverAuth
 )
 openpgp_key() {
     gpg --batch --passphrase '' --quick-gen-key "$1 <test@igra.invalid>" rsa3072 sign "$2" 2>/dev/null
-    gpg --batch --with-colons --list-secret-keys "$1" | awk -F: '$1 == "fpr" { print $10; exit }'
+    gpg --batch --with-colons --list-secret-keys "$1" 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }'
 }
 fingerprint=$(openpgp_key "Igra test release key" 1d)
 expired_fingerprint=$(openpgp_key "Igra test expired key" seconds=1)
@@ -127,7 +127,9 @@ release "$scratch/first.log" "$p12" "$pass" "$gpgkey" || {
 }
 grep -qF "release: signed: the Windows files by CN = Igra test signer (signer) (Authenticode), SHA256SUMS by the OpenPGP key $fingerprint" \
     "$scratch/first.log" || fail "the release did not say how it is signed"
-signed=$scratch/first
+# The folder keeps its name, which the release's check reads the version from.
+mkdir "$scratch/first"
+signed=$scratch/first/igra-$version
 mv "$unsigned_final" "$signed"
 no_secret "$scratch/first.log" "$signed"
 tests/release/check_release.sh "$signed" >"$scratch/check.log" 2>&1 || {
