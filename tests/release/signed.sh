@@ -24,6 +24,10 @@ for tool in openssl osslsigncode gpg gpgconf msiinfo; do
 done
 [[ $unsigned_final == "$clone/dist/igra-$version" ]] || fail "$unsigned_final is not this clone's release folder"
 [[ ! -e $unsigned_final/SHA256SUMS.asc ]] || fail "$unsigned_final is signed: give an unsigned release"
+# shellcheck disable=SC2016 # the backquotes are the notes' own
+cut_from=$(sed -n 's/^Cut from commit `\([0-9a-f]\{40,64\}\)`.*/\1/p' "$unsigned_final/RELEASE-NOTES.md")
+[[ $cut_from == "$(git rev-parse HEAD)" ]] ||
+    fail "$unsigned_final was cut from ${cut_from:-a commit its notes do not name}, not from HEAD: release HEAD first"
 probe_exe=$(find "$clone/build-windows" -name probe.exe -print -quit)
 [[ -n $probe_exe ]] || fail "build-windows has no probe.exe: run scripts/test --windows first"
 
