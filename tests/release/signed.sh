@@ -187,10 +187,12 @@ source tests/windows/wine-session.sh
 # shellcheck source=tests/windows/wine-checks.sh
 source tests/windows/wine-checks.sh
 wine_session_start 96
+# The session's own exit trap would replace ours, which also stops the session.
+trap cleanup EXIT
 wine_check_clean_run "$exe" "$probe_exe" "$scratch"
 installer_version=$version
 [[ $installer_version =~ ^[0-9]+\.[0-9]+$ ]] && installer_version+=.0
-wine_check_installer "$msi" "$unsigned/igra-$version-windows-x64.exe" "$signed/THIRD-PARTY-NOTICES.txt" \
+wine_check_installer "$msi" "$unsigned/igra-$version-windows-x64.exe" "$clone/build-windows/THIRD-PARTY-NOTICES.txt" \
     "$installer_version" "$probe_exe" "$scratch"
 wine_session_stop
 unset WINE_SESSION_DIR
