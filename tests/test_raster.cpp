@@ -1,17 +1,23 @@
-// Tests of the software pictures that the Win32 and browser sides draw with: BMP decoding, the
-// key-colour cut-out, smooth rescaling, the picture at each scale, and the composition of a form
-// (ground, drawing order, transparency, clipping to the area and to the client area).
+// Tests of the software pictures that the self-drawing sides (Win32, the browser, X) draw with:
+// little-endian numbers, BMP decoding, the key-colour cut-out, smooth rescaling, the picture at
+// each scale, the composition of a form (ground, drawing order, transparency, clipping to the
+// area and to the client area), and the areas a window marks, composes and presents.
 #include "classic/Application.h"
 #include "classic/Form.h"
 #include "classic/Image.h"
 #include "classic/soft/Raster.h"
+#include "classic/soft/SoftWindow.h"
 
 #define DOCTEST_CONFIG_IMPLEMENT
 #include <doctest/doctest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 using classic::ComposeForm;
@@ -53,6 +59,24 @@ std::uint32_t Gradient(int x, int y) {
 }
 
 } // namespace
+
+TEST_CASE("little-endian numbers are read from their bytes, and 0 where they run past the end") {
+    const std::array<std::uint8_t, 5> bytes{0x01, 0x02, 0x03, 0x04, 0xFF};
+    struct Case {
+        std::size_t at;
+        std::size_t size;
+        std::uint32_t value;
+    };
+    const Case cases[] = {
+        {0, 4, 0x04030201u}, {1, 2, 0x0302u}, {2, 3, 0xFF0403u}, {4, 1, 0xFFu},
+        {3, 4, 0},           {5, 1, 0},       {6, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.at);
+        CAPTURE(c.size);
+        CHECK(classic::ReadLittle(bytes, c.at, c.size) == c.value);
+    }
+}
 
 TEST_CASE("BMP files decode to their pixels, and anything else to nothing") {
     for (const bool topDown : {false, true}) {
@@ -237,6 +261,105 @@ TEST_CASE("a control partly outside the client area is clipped, a hidden one not
     for (const std::uint32_t p : doubled.pixels) {
         REQUIRE(p != 0u);
     }
+}
+
+namespace {
+
+// A window of the self-drawing sides' kind that records the areas it presents.
+class Recording final : public classic::SoftWindow {
+public:
+    explicit Recording(classic::TForm& form) : SoftWindow(form, 1.0) {}
+    std::string Caption() const override { return {}; }
+    void SetCaption(std::string_view /*caption*/) override {}
+    void ShowCentred() override { shown_ = true; }
+    void Hide() override { shown_ = false; }
+    void Close() override {}
+    void TakeScale(double scale) { Rescale(scale); }
+    // The areas presented since the last call, left to right, top to bottom.
+    std::vector<classic::PixelRect> Presented() {
+        std::vector<classic::PixelRect> areas = std::move(presented_);
+        presented_.clear();
+        std::sort(areas.begin(), areas.end(), [](const auto& a, const auto& b) {
+            return std::tie(a.left, a.top) < std::tie(b.left, b.top);
+        });
+        return areas;
+    }
+
+private:
+    void Fitted() override {}
+    void Present(const classic::PixelRect& area) override { presented_.push_back(area); }
+    std::vector<classic::PixelRect> presented_;
+};
+
+} // namespace
+
+TEST_CASE("marked areas are composed and presented once each: overlaps merged, many in one") {
+    using Rects = std::vector<classic::PixelRect>;
+    struct Case {
+        const char* what;
+        Rects marks;
+        Rects presented;
+    };
+    const Case cases[] = {
+        {"two apart stay two",
+         {{10, 10, 20, 20}, {100, 10, 20, 20}},
+         {{10, 10, 20, 20}, {100, 10, 20, 20}}},
+        {"two overlapping become the one around them",
+         {{10, 10, 20, 20}, {25, 15, 20, 20}},
+         {{10, 10, 35, 25}}},
+        {"a mark grown by one takes in one it passed",
+         {{15, 12, 5, 5}, {40, 0, 10, 10}, {35, 5, 10, 10}, {12, 5, 25, 3}},
+         {{12, 0, 38, 17}}},
+        {"nine apart become the one around them",
+         {{0, 0, 5, 5},
+          {10, 0, 5, 5},
+          {20, 0, 5, 5},
+          {30, 0, 5, 5},
+          {40, 0, 5, 5},
+          {50, 0, 5, 5},
+          {60, 0, 5, 5},
+          {70, 0, 5, 5},
+          {80, 90, 5, 5}},
+         {{0, 0, 85, 95}}},
+        {"clipped to the client area, nothing for a mark beyond it",
+         {{-10, 190, 30, 30}, {400, 10, 10, 10}, {50, 50, 0, 10}},
+         {{0, 190, 20, 10}}},
+    };
+    Board board;
+    Recording window(board.form);
+    window.SetClientSize(300, 200);
+    window.ShowCentred();
+    window.Repaint();
+    CHECK(window.Presented() == Rects{{0, 0, 300, 200}});
+    for (const Case& c : cases) {
+        CAPTURE(c.what);
+        for (const classic::PixelRect& mark : c.marks) {
+            window.Invalidate(mark.left, mark.top, mark.width, mark.height);
+        }
+        window.Repaint();
+        CHECK(window.Presented() == c.presented);
+        window.Repaint();
+        CHECK(window.Presented().empty());
+    }
+    // Composed where marked even while hidden (tests read it), presented only when shown.
+    window.Hide();
+    board.coin.SetLeft(100);
+    board.coin.SetTop(100);
+    window.InvalidateAll();
+    window.Repaint();
+    CHECK(window.Presented().empty());
+    Raster fresh(300, 200);
+    ComposeForm(board.form, 1.0, {0, 0, 300, 200}, fresh);
+    CHECK(window.Composed().pixels == fresh.pixels);
+    // A new scale takes a new picture, all of it presented; what was marked at the old one is
+    // dropped.
+    window.ShowCentred();
+    window.TakeScale(2.0);
+    window.Invalidate(250, 150, 50, 50);
+    window.TakeScale(1.0);
+    window.Repaint();
+    CHECK(window.Presented() == Rects{{0, 0, 300, 200}});
+    CHECK(window.Composed().pixels == fresh.pixels);
 }
 
 int main(int argc, char** argv) {

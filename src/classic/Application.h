@@ -13,9 +13,10 @@ namespace classic {
 // connection to the windowing system; the first form created is the main form.
 class TApplication {
 public:
-    // Connects to the windowing system chosen by the environment and the program's arguments
-    // (-platform, -display). When that connection cannot be made, it prints one sentence saying
-    // no display could be opened, and nothing else of Qt's, and ends the program with status 1.
+    // Connects to the windowing system the environment and the program's arguments choose (each
+    // side reads the arguments it knows). When that connection cannot be made, it prints one
+    // sentence saying no display could be opened, and nothing else, and ends the program with
+    // status 1.
     TApplication(int& argc, char** argv);
     // Destroys the forms, then the connection.
     ~TApplication();

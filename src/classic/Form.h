@@ -69,6 +69,7 @@ public:
 private:
     friend class TImage;
     friend class FormWindow;
+    friend class SoftWindow;
 
     void Adopt(TImage& control);
     void Release(TImage& control);

@@ -18,7 +18,8 @@ void SystemSleep(unsigned milliseconds);
 // Lets the calling thread's sleeps end as soon after their time as the system can: on Linux the
 // timer slack (by default up to 50 us added to every sleep) becomes 1 ns, and threads created
 // later inherit it; on Windows the system timer runs at 1 ms from then to the program's end
-// (by default a sleep lasts whole periods of 15.6 ms). Sleeps never end early either way.
+// (by default a sleep lasts whole periods of 15.6 ms); a page's timers have none to tighten.
+// Sleeps never end early either way.
 void TightenTimerSlack();
 
 // The hook Sleep calls; empty means the real, suspending sleep.

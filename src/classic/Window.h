@@ -1,8 +1,9 @@
 // The seam between the classic layer's shared logic and one window system: what a form and its
 // picture controls ask of the platform. Internal to the classic layer; each side (qt/, win32/,
-// web/) implements it once.
+// web/, x11/) implements it once, the self-drawing ones (all but qt/) on soft/'s SoftWindow.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ public:
     // Closes the window as its close box does: the form's close handling runs.
     virtual void Close() = 0;
 };
+
+// Where a length `size` starts when centred on the span of length `extent` from `start`: never
+// before `start`, so that a window larger than the screen keeps its title bar on it (ShowCentred).
+constexpr int CentredStart(int start, int extent, int size) {
+    return start + std::max(0, (extent - size) / 2);
+}
 
 // Creates the hidden platform window of `form`, which must outlive it.
 std::unique_ptr<Window> MakeWindow(TForm& form);

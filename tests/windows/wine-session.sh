@@ -29,25 +29,25 @@ wine_session_start() {
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$WINE_SESSION_DIR/no-bus
     export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=;mshtml=;winedbg.exe=d"
 
-    local display
-    for display in $(seq 140 199); do
-        [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]] && continue
-        Xvfb ":$display" -screen 0 "${size}x24" -noreset -nolisten tcp \
-            >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
-        WINE_SESSION_XVFB=$!
-        local waited
-        for waited in $(seq 50); do
-            DISPLAY=":$display" xdpyinfo >/dev/null 2>&1 && break
-            kill -0 "$WINE_SESSION_XVFB" 2>/dev/null || break
-            sleep 0.1
-        done
-        if DISPLAY=":$display" xdpyinfo >/dev/null 2>&1; then
-            export DISPLAY=":$display"
-            break
-        fi
+    # A display number the server picks itself (-displayfd): it binds the first that is free,
+    # also of servers that share the machine's abstract sockets but not its /tmp (a chroot's).
+    unset DISPLAY
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -noreset -nolisten tcp \
+        3>"$WINE_SESSION_DIR/display" >"$WINE_SESSION_DIR/xvfb.log" 2>&1 &
+    WINE_SESSION_XVFB=$!
+    local waited
+    for waited in $(seq 100); do
+        grep -q '^[0-9][0-9]*$' "$WINE_SESSION_DIR/display" && break
+        kill -0 "$WINE_SESSION_XVFB" 2>/dev/null || break
+        sleep 0.1
+    done
+    if grep -q '^[0-9][0-9]*$' "$WINE_SESSION_DIR/display" &&
+        DISPLAY=":$(<"$WINE_SESSION_DIR/display")" xdpyinfo >/dev/null 2>&1; then
+        export DISPLAY=":$(<"$WINE_SESSION_DIR/display")"
+    else
         kill "$WINE_SESSION_XVFB" 2>/dev/null || true
         unset WINE_SESSION_XVFB
-    done
+    fi
     [[ -n "${DISPLAY:-}" && -n "${WINE_SESSION_XVFB:-}" ]] || wine_session_fail "no X server could be started"
 
     local template=$IGRA_WINE_CACHE/prefix

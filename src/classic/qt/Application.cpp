@@ -34,6 +34,9 @@ struct TApplication::Connection {
     QApplication qt;
 };
 
+// Qt reads the arguments: -platform chooses the window system, -display the X display, and Qt's
+// other options apply. A failed connection says the one sentence (StartupWatch) and nothing
+// else of Qt's.
 TApplication::TApplication(int& argc, char** argv) {
     // Every tick of the game is a 1 ms sleep: let each end as soon as its time is up.
     TightenTimerSlack();

@@ -1,5 +1,5 @@
-// Pictures in memory: BMP decoding, the key-colour cut-out, smooth rescaling and the
-// composition of a form, in plain C++ for the sides that draw the scene themselves.
+// Pictures in memory: little-endian numbers, BMP decoding, the key-colour cut-out, smooth rescaling
+// and the composition of a form, in plain C++ for the sides that draw the scene themselves.
 #include "classic/soft/Raster.h"
 
 #include "classic/Form.h"
@@ -11,14 +11,6 @@
 namespace classic {
 
 namespace {
-
-std::uint32_t ReadLittle(std::span<const std::uint8_t> bytes, std::size_t at, int size) {
-    std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) {
-        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
-    }
-    return value;
-}
 
 // Channels of a premultiplied pixel as floating-point values 0..255, alpha last.
 struct Channels {
@@ -97,6 +89,17 @@ std::uint32_t Over(std::uint32_t over, std::uint32_t under) {
 }
 
 } // namespace
+
+std::uint32_t ReadLittle(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
+    if (at > bytes.size() || size > bytes.size() - at) {
+        return 0;
+    }
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        value |= std::uint32_t{bytes[at + i]} << (8 * i);
+    }
+    return value;
+}
 
 Raster::Raster(int w, int h, std::uint32_t fill)
     : width(w), height(h),

@@ -43,7 +43,12 @@ struct PixelRect {
     int top = 0;
     int width = 0;
     int height = 0;
+    bool operator==(const PixelRect&) const = default;
 };
+
+// The little-endian number of `size` bytes (at most 4) at `at` in `bytes`; 0 when they run past
+// the end.
+std::uint32_t ReadLittle(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size);
 
 // Decodes an uncompressed 24-bit BMP file (bottom-up or top-down) into an opaque raster.
 // Returns an empty raster (0 x 0) when the bytes are no such file.

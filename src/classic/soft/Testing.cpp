@@ -1,9 +1,10 @@
 // The test helpers the self-drawing sides share: clicks and double-clicks made of each side's
-// presses and releases, the client area from the composed picture, the embedded pictures as
-// loaded, and work posted to the side's loop. Each side adds its input and the repaint before
-// a grab.
+// presses and releases, where a press lands, the client area from the composed picture after a
+// repaint, the embedded pictures as loaded, and work posted to the side's loop. Each side adds
+// its input.
 #include "classic/soft/Testing.h"
 
+#include <cmath>
 #include <memory>
 
 namespace classic::testing {
@@ -19,7 +20,15 @@ void DoubleClick(TForm& form, int x, int y, Button button) {
     Release(form, x, y, button);
 }
 
-Pixels ClientPixels(const TForm& form, const SoftWindow& window) {
+int DevicePoint(const SoftWindow& window, int client) {
+    return static_cast<int>(std::floor((client + 0.5) * window.Scale()));
+}
+
+Pixels Grab(const TForm& form) {
+    // The form's client area at one pixel per client pixel: the window's composed picture at
+    // scale 1, or the form composed afresh at that scale otherwise.
+    auto& window = static_cast<SoftWindow&>(form.Platform());
+    window.Repaint();
     if (window.Scale() == 1.0) {
         const Raster& shown = window.Composed();
         return {shown.width, shown.height, shown.pixels};

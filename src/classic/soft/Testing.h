@@ -6,9 +6,9 @@
 
 namespace classic::testing {
 
-// The form's client area at one pixel per client pixel: the window's composed picture at scale
-// 1, or the form composed afresh at that scale otherwise. Repaint the window first.
-Pixels ClientPixels(const TForm& form, const SoftWindow& window);
+// The device coordinate, at the window's scale, in the middle of client pixel `client` (either
+// axis): where a test's press at that pixel lands.
+int DevicePoint(const SoftWindow& window, int client);
 
 // The second press of a double-click of `button` at client point (x, y), as the side's system
 // reports it, handled before it returns. Each side defines it beside Press and Release.

@@ -3,7 +3,6 @@
 // the change of scale when the page's devicePixelRatio changes.
 #include "classic/web/FormWindow.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <map>
@@ -21,21 +20,6 @@ std::map<std::int32_t, FormWindow*>& Widgets() {
 std::int32_t NextId() {
     static std::int32_t last = 0;
     return ++last;
-}
-
-// The smallest rectangle holding both; an empty rectangle adds nothing.
-PixelRect Around(const PixelRect& a, const PixelRect& b) {
-    if (a.width <= 0 || a.height <= 0) {
-        return b;
-    }
-    if (b.width <= 0 || b.height <= 0) {
-        return a;
-    }
-    const int left = std::min(a.left, b.left);
-    const int top = std::min(a.top, b.top);
-    const int right = std::max(a.left + a.width, b.left + b.width);
-    const int bottom = std::max(a.top + a.height, b.top + b.height);
-    return {left, top, right - left, bottom - top};
 }
 
 // The client pixel under a point given in client pixels with a fraction.
@@ -85,16 +69,6 @@ void FormWindow::ShowBoard() {
                     caption_.c_str());
 }
 
-void FormWindow::Invalidate(int left, int top, int width, int height) {
-    if (width > 0 && height > 0) {
-        dirty_ = Around(dirty_, ToDevice(left, top, width, height, scale_));
-    }
-}
-
-void FormWindow::InvalidateAll() {
-    dirty_ = {0, 0, composed_.width, composed_.height};
-}
-
 void FormWindow::ShowCentred() {
     shown_ = true;
     ShowBoard();
@@ -106,33 +80,18 @@ void FormWindow::Hide() {
     igra_board_hide(id_);
 }
 
-void FormWindow::Repaint() {
-    // The controls that moved since the last repaint mark where they stand now.
-    form_.FlushRepaints();
-    const int left = std::max(dirty_.left, 0);
-    const int top = std::max(dirty_.top, 0);
-    const int right = std::min(dirty_.left + dirty_.width, composed_.width);
-    const int bottom = std::min(dirty_.top + dirty_.height, composed_.height);
-    dirty_ = {};
-    if (left >= right || top >= bottom) {
-        return;
-    }
-    const PixelRect area{left, top, right - left, bottom - top};
-    ComposeForm(form_, scale_, area, composed_);
-    if (!shown_) {
-        return;
-    }
+void FormWindow::Present(const PixelRect& area) {
     // The canvas takes RGBA bytes, not premultiplied. The ground is opaque, so every composed
     // pixel is: premultiplied and straight colours are the same, and only the order changes.
     // The whole board's bytes stay here, so that the page can draw, at its next frame, every
     // area changed since its last one.
     const std::size_t width = static_cast<std::size_t>(composed_.width);
     rgba_.resize(width * static_cast<std::size_t>(composed_.height) * 4);
-    for (int y = top; y < bottom; ++y) {
+    for (int y = area.top; y < area.top + area.height; ++y) {
         std::uint8_t* out =
             rgba_.data() +
-            (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(left)) * 4;
-        for (int x = left; x < right; ++x) {
+            (static_cast<std::size_t>(y) * width + static_cast<std::size_t>(area.left)) * 4;
+        for (int x = area.left; x < area.left + area.width; ++x) {
             const std::uint32_t pixel = composed_.At(x, y);
             *out++ = static_cast<std::uint8_t>(pixel >> 16);
             *out++ = static_cast<std::uint8_t>(pixel >> 8);

@@ -22,8 +22,6 @@ public:
 
     std::string Caption() const override { return caption_; }
     void SetCaption(std::string_view caption) override { caption_ = caption; }
-    void Invalidate(int left, int top, int width, int height) override;
-    void InvalidateAll() override;
     // Shows the form on the page's board, which the page centres; the board shows the form
     // shown last.
     void ShowCentred() override;
@@ -34,10 +32,6 @@ public:
     // The number the page's events name this window by.
     std::int32_t Id() const { return id_; }
 
-    // Composes what was marked for repainting since the last repaint and hands that area to the
-    // page, which puts it onto the board at its next display frame. Does nothing when nothing
-    // was marked.
-    void Repaint();
     // Handles one event the page queued for this window: a press or release of the left button
     // reaches the form as a press or release at the client pixel under it; the press of a
     // double-click presses nothing; a change of device pixels per CSS pixel fits the board anew.
@@ -51,13 +45,14 @@ public:
 private:
     // The board, if shown, takes the composed picture's size.
     void Fitted() override;
+    // Hands the composed picture's `area` to the page, which puts it onto the board at its next
+    // display frame.
+    void Present(const PixelRect& area) override;
     // Tells the page the board's size, title and owner.
     void ShowBoard();
 
     std::int32_t id_;
     std::string caption_;
-    // What to repaint, in device pixels: the rectangle around everything marked.
-    PixelRect dirty_;
     // The board as the canvas takes it, RGBA bytes row by row, brought up to date where
     // repainted: the page reads it at its next display frame.
     std::vector<std::uint8_t> rgba_;

@@ -1,13 +1,11 @@
 // The test helpers in the browser build: mouse input queued as the page's listeners queue it and
-// then processed at once, the client area from the composed picture, the embedded pictures.
+// then processed at once.
 #include "classic/Testing.h"
 
 #include "classic/Application.h"
 #include "classic/soft/Testing.h"
 #include "classic/web/FormWindow.h"
 #include "classic/web/Page.h"
-
-#include <memory>
 
 namespace classic::testing {
 
@@ -45,12 +43,6 @@ void Release(TForm& form, int x, int y, Button button) {
 
 void PressAgain(TForm& form, int x, int y, Button button) {
     Deliver(form, web::EventKind::doublePress, x, y, button);
-}
-
-Pixels Grab(const TForm& form) {
-    FormWindow& widget = WidgetOf(form);
-    widget.Repaint();
-    return ClientPixels(form, widget);
 }
 
 } // namespace classic::testing

@@ -6,9 +6,6 @@
 
 #include <windowsx.h>
 
-#include <algorithm>
-#include <cmath>
-
 namespace classic {
 
 namespace {
@@ -83,17 +80,14 @@ void FormWindow::Fitted() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void FormWindow::Invalidate(int left, int top, int width, int height) {
-    if (width <= 0 || height <= 0) {
-        return;
-    }
-    const PixelRect at = ToDevice(left, top, width, height, scale_);
-    const RECT area{at.left, at.top, at.left + at.width, at.top + at.height};
-    InvalidateRect(handle_, &area, FALSE);
+void FormWindow::Mark(const PixelRect& area) {
+    // The system keeps the region to repaint, exposures included, and asks for it in WM_PAINT.
+    const RECT rect{area.left, area.top, area.left + area.width, area.top + area.height};
+    InvalidateRect(handle_, &rect, FALSE);
 }
 
-void FormWindow::InvalidateAll() {
-    InvalidateRect(handle_, nullptr, FALSE);
+void FormWindow::Repaint() {
+    UpdateWindow(handle_);
 }
 
 void FormWindow::ShowCentred() {
@@ -102,8 +96,8 @@ void FormWindow::ShowCentred() {
     const int width = outer.right - outer.left;
     const int height = outer.bottom - outer.top;
     // The primary screen's full size, task bar included, in device pixels.
-    const int left = std::max(0, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
-    const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+    const int left = CentredStart(0, GetSystemMetrics(SM_CXSCREEN), width);
+    const int top = CentredStart(0, GetSystemMetrics(SM_CYSCREEN), height);
     SetWindowPos(handle_, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
     shown_ = true;
     ShowWindow(handle_, SW_SHOW);
@@ -126,38 +120,38 @@ void FormWindow::Close() {
 }
 
 POINT FormWindow::ClientPoint(LPARAM l) const {
-    return {static_cast<LONG>(std::floor(GET_X_LPARAM(l) / scale_)),
-            static_cast<LONG>(std::floor(GET_Y_LPARAM(l) / scale_))};
+    return {ClientPixel(GET_X_LPARAM(l)), ClientPixel(GET_Y_LPARAM(l))};
 }
 
 void FormWindow::Paint() {
     // The controls that moved since the last paint mark where they stand now.
     form_.FlushRepaints();
     PAINTSTRUCT paint{};
-    const HDC dc = BeginPaint(handle_, &paint);
+    painting_ = BeginPaint(handle_, &paint);
     const RECT& r = paint.rcPaint;
-    const PixelRect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
-    ComposeForm(form_, scale_, area, composed_);
+    const PixelRect area = Clipped({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    if (area.width > 0) {
+        ComposeAndPresent(area);
+    }
+    EndPaint(handle_, &paint);
+    painting_ = nullptr;
+}
+
+void FormWindow::Present(const PixelRect& area) {
     // One copy of the composed rows that changed: the screen never shows a half-drawn frame.
     // The rows are described as a top-down picture of exactly their own height, so the copy
     // needs no convention for where a picture's rows start.
-    const int top = std::clamp<int>(r.top, 0, composed_.height);
-    const int rows = std::clamp<int>(r.bottom, top, composed_.height) - top;
-    if (rows > 0 && composed_.width > 0) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = composed_.width;
-        info.bmiHeader.biHeight = -rows;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        const int left = std::clamp<int>(r.left, 0, composed_.width);
-        const int width = std::clamp<int>(r.right, left, composed_.width) - left;
-        SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(rows), left,
-                          0, 0, static_cast<UINT>(rows), &composed_.At(0, top), &info,
-                          DIB_RGB_COLORS);
-    }
-    EndPaint(handle_, &paint);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = composed_.width;
+    info.bmiHeader.biHeight = -area.height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    SetDIBitsToDevice(painting_, area.left, area.top, static_cast<DWORD>(area.width),
+                      static_cast<DWORD>(area.height), area.left, 0, 0,
+                      static_cast<UINT>(area.height), &composed_.At(0, area.top), &info,
+                      DIB_RGB_COLORS);
 }
 
 LRESULT CALLBACK FormWindow::Procedure(HWND window, UINT message, WPARAM w, LPARAM l) {

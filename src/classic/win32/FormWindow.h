@@ -23,8 +23,8 @@ public:
 
     std::string Caption() const override;
     void SetCaption(std::string_view caption) override;
-    void Invalidate(int left, int top, int width, int height) override;
-    void InvalidateAll() override;
+    // Paints what the system holds as invalid now (WM_PAINT), if anything.
+    void Repaint() override;
     void ShowCentred() override;
     void Hide() override;
     void Close() override;
@@ -38,13 +38,20 @@ public:
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM w, LPARAM l);
     LRESULT Handle(UINT message, WPARAM w, LPARAM l);
+    // Composes and copies to the screen the region the system asks to paint.
     void Paint();
+    // Adds `area` to the window's invalid region, which the system keeps.
+    void Mark(const PixelRect& area) override;
+    // Copies the composed picture's `area` to the window, during Paint.
+    void Present(const PixelRect& area) override;
     // The window's outer size follows the composed picture's.
     void Fitted() override;
     // The client pixel under device point (x, y).
     POINT ClientPoint(LPARAM l) const;
 
     HWND handle_ = nullptr;
+    // The device context Paint draws on, while it paints.
+    HDC painting_ = nullptr;
 };
 
 // The Win32 window behind `form`.

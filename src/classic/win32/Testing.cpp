@@ -1,12 +1,9 @@
-// The test helpers on Win32: mouse messages sent to the form's window as the system sends them,
-// the client area from its composed picture, pictures from the resources.
+// The test helpers on Win32: mouse messages sent to the form's window as the system sends them.
 #include "classic/Testing.h"
 
 #include "classic/Application.h"
 #include "classic/soft/Testing.h"
 #include "classic/win32/FormWindow.h"
-
-#include <memory>
 
 namespace classic::testing {
 
@@ -32,9 +29,7 @@ Messages MessagesOf(Button button) {
 
 // The device point in the middle of client pixel (x, y).
 LPARAM At(const FormWindow& widget, int x, int y) {
-    const double scale = widget.Scale();
-    const auto device = [scale](int v) { return static_cast<int>((v + 0.5) * scale); };
-    return MAKELPARAM(device(x), device(y));
+    return MAKELPARAM(DevicePoint(widget, x), DevicePoint(widget, y));
 }
 
 void Send(TForm& form, UINT message, WPARAM held, int x, int y) {
@@ -56,12 +51,6 @@ void Release(TForm& form, int x, int y, Button button) {
 void PressAgain(TForm& form, int x, int y, Button button) {
     const Messages m = MessagesOf(button);
     Send(form, m.doubleClick, m.held, x, y);
-}
-
-Pixels Grab(const TForm& form) {
-    FormWindow& widget = WidgetOf(form);
-    UpdateWindow(widget.Handle());
-    return ClientPixels(form, widget);
 }
 
 } // namespace classic::testing

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <optional>
@@ -20,9 +19,6 @@ namespace {
 // button within 400 ms and 5 device pixels of the first.
 constexpr xcb_timestamp_t doubleClickTime = 400;
 constexpr int doubleClickDistance = 5;
-
-// More marked rectangles than this are merged into the one that holds them all.
-constexpr std::size_t markedLimit = 8;
 
 // The flags of WM_NORMAL_HINTS (ICCCM): a position and size the program asks for, minimum and
 // maximum size.
@@ -45,19 +41,6 @@ void SendToRoot(const x11::Display& display, xcb_client_message_event_t message)
     xcb_send_event(display.Connection(), 0, display.Screen().root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                    reinterpret_cast<const char*>(&message));
-}
-
-PixelRect Union(const PixelRect& a, const PixelRect& b) {
-    const int left = std::min(a.left, b.left);
-    const int top = std::min(a.top, b.top);
-    const int right = std::max(a.left + a.width, b.left + b.width);
-    const int bottom = std::max(a.top + a.height, b.top + b.height);
-    return {left, top, right - left, bottom - top};
-}
-
-bool Overlap(const PixelRect& a, const PixelRect& b) {
-    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
-           b.top < a.top + a.height;
 }
 
 } // namespace
@@ -194,56 +177,12 @@ void FormWindow::ResizeAboutCentre() {
     std::free(origin);
 }
 
-void FormWindow::Mark(PixelRect area) {
-    const PixelRect all{0, 0, composed_.width, composed_.height};
-    const int left = std::max(area.left, 0);
-    const int top = std::max(area.top, 0);
-    const int right = std::min(area.left + area.width, all.width);
-    const int bottom = std::min(area.top + area.height, all.height);
-    if (right <= left || bottom <= top) {
-        return;
-    }
-    PixelRect rect{left, top, right - left, bottom - top};
-    // A rectangle that overlaps marked ones takes them in, so no pixel is sent twice.
-    for (auto it = marked_.begin(); it != marked_.end();) {
-        if (Overlap(*it, rect)) {
-            rect = Union(*it, rect);
-            it = marked_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    marked_.push_back(rect);
-    if (marked_.size() > markedLimit) {
-        PixelRect whole = marked_.front();
-        for (const PixelRect& r : marked_) {
-            whole = Union(whole, r);
-        }
-        marked_.assign(1, whole);
-    }
-}
-
-void FormWindow::Invalidate(int left, int top, int width, int height) {
-    if (width > 0 && height > 0) {
-        Mark(ToDevice(left, top, width, height, scale_));
-    }
-}
-
-void FormWindow::InvalidateAll() {
-    Mark({0, 0, composed_.width, composed_.height});
-}
-
 void FormWindow::Repaint() {
-    // The controls that moved since the last repaint mark where they stand now.
-    form_.FlushRepaints();
-    // A hidden window's picture is composed all the same (tests read it); it is sent once shown.
-    for (const PixelRect& area : marked_) {
-        ComposeForm(form_, scale_, area, composed_);
-        if (shown_) {
-            display_.PutImage(id_, composed_, area);
-        }
-    }
-    marked_.clear();
+    SoftWindow::Repaint();
+}
+
+void FormWindow::Present(const PixelRect& area) {
+    display_.PutImage(id_, composed_, area);
 }
 
 void FormWindow::ShowCentred() {
@@ -266,8 +205,8 @@ void FormWindow::Centre() {
     const PixelRect area = display_.PrimaryArea();
     const int outerWidth = composed_.width + frame_[0] + frame_[1];
     const int outerHeight = composed_.height + frame_[2] + frame_[3];
-    const int left = area.left + std::max(0, (area.width - outerWidth) / 2);
-    const int top = area.top + std::max(0, (area.height - outerHeight) / 2);
+    const int left = CentredStart(area.left, area.width, outerWidth);
+    const int top = CentredStart(area.top, area.height, outerHeight);
     // With the default gravity (north-west) a position is the frame's outer corner.
     WriteSizeHints(std::array<int, 2>{left, top});
     xcb_connection_t* const c = display_.Connection();
@@ -337,10 +276,6 @@ void FormWindow::Close() {
     form_.HandleClose();
 }
 
-int FormWindow::ClientCoordinate(int device) const {
-    return static_cast<int>(std::floor(device / scale_));
-}
-
 void FormWindow::Pressed(const xcb_button_press_event_t& press) {
     // The second press of a double-click is no press of its own, so its release clicks nothing;
     // a third press starts anew.
@@ -352,7 +287,7 @@ void FormWindow::Pressed(const xcb_button_press_event_t& press) {
     pressX_ = press.event_x;
     pressY_ = press.event_y;
     if (!again) {
-        form_.MousePress(ClientCoordinate(press.event_x), ClientCoordinate(press.event_y));
+        form_.MousePress(ClientPixel(press.event_x), ClientPixel(press.event_y));
     }
 }
 
@@ -373,8 +308,7 @@ void FormWindow::Handle(const xcb_generic_event_t& event) {
     case XCB_BUTTON_RELEASE: {
         const auto& release = reinterpret_cast<const xcb_button_release_event_t&>(event);
         if (release.detail == XCB_BUTTON_INDEX_1) {
-            form_.MouseRelease(ClientCoordinate(release.event_x),
-                               ClientCoordinate(release.event_y));
+            form_.MouseRelease(ClientPixel(release.event_x), ClientPixel(release.event_y));
         }
         break;
     }

@@ -22,8 +22,6 @@ public:
 
     std::string Caption() const override { return caption_; }
     void SetCaption(std::string_view caption) override;
-    void Invalidate(int left, int top, int width, int height) override;
-    void InvalidateAll() override;
     void ShowCentred() override;
     void Hide() override;
     void Close() override;
@@ -31,13 +29,14 @@ public:
     xcb_window_t Id() const override { return id_; }
     void Handle(const xcb_generic_event_t& event) override;
     void TakeScale(double scale) override { Rescale(scale); }
+    // Composes and sends what is marked (SoftWindow's Repaint, which the display calls).
     void Repaint() override;
 
 private:
     // The window's size and its size hints follow the composed picture's.
     void Fitted() override;
-    // Marks the device rectangle `area` for repainting.
-    void Mark(PixelRect area);
+    // Sends the composed picture's `area` to the server.
+    void Present(const PixelRect& area) override;
     void Pressed(const xcb_button_press_event_t& press);
     // Places the frame, as far as it is known, centred on the primary screen's full area.
     void Centre();
@@ -50,8 +49,6 @@ private:
     void PutBackState();
     // Sizes the shown window to the composed picture with its centre where it was.
     void ResizeAboutCentre();
-    // The client pixel under device coordinate `device`.
-    int ClientCoordinate(int device) const;
 
     x11::Display& display_;
     xcb_window_t id_;
@@ -70,8 +67,6 @@ private:
     // same centre, so that a scale and its way back leave the window where it was.
     std::array<int, 2> centre2_{};
     std::optional<std::array<int, 2>> placedOrigin_;
-    // The device rectangles marked since the last repaint.
-    std::vector<PixelRect> marked_;
     // The last press of the left button that counted as one, for telling a double-click.
     bool pressedBefore_ = false;
     xcb_timestamp_t pressTime_ = 0;

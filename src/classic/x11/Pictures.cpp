@@ -19,18 +19,6 @@ Raster FindEmbeddedBmp(std::string_view stem) {
     return file != nullptr ? DecodeBmp(file->bytes) : Raster{};
 }
 
-// The little-endian number of `size` bytes at `at` in `bytes`, or 0 past the end.
-std::uint32_t Little(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t size) {
-    if (at + size > bytes.size()) {
-        return 0;
-    }
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        value |= std::uint32_t{bytes[at + i]} << (8 * i);
-    }
-    return value;
-}
-
 } // namespace
 
 std::unique_ptr<Picture> LoadPicture(std::string_view name, bool transparent) {
@@ -55,10 +43,11 @@ struct IconPicture {
 // of two pixels a byte (the left one high) and the 1-bit mask (set where the picture is clear),
 // every row bottom row first. Empty for any other form (a PNG picture, a DIB with too few bytes).
 std::optional<IconPicture> DecodeIconPicture(std::span<const std::uint8_t> image) {
-    const auto side = static_cast<std::int32_t>(Little(image, 4, 4));
-    const std::uint32_t bits = Little(image, 14, 2);
-    if (Little(image, 0, 4) != 40 || side <= 0 || side > 256 ||
-        static_cast<std::int32_t>(Little(image, 8, 4)) != 2 * side || Little(image, 16, 4) != 0) {
+    const auto side = static_cast<std::int32_t>(ReadLittle(image, 4, 4));
+    const std::uint32_t bits = ReadLittle(image, 14, 2);
+    if (ReadLittle(image, 0, 4) != 40 || side <= 0 || side > 256 ||
+        static_cast<std::int32_t>(ReadLittle(image, 8, 4)) != 2 * side ||
+        ReadLittle(image, 16, 4) != 0) {
         return std::nullopt;
     }
     const auto w = std::size_t(side);
@@ -71,7 +60,7 @@ std::optional<IconPicture> DecodeIconPicture(std::span<const std::uint8_t> image
         for (std::size_t y = w; y-- > 0;) {
             for (std::size_t x = 0; x < w; ++x) {
                 // Blue, green, red, alpha in that order: 0xAARRGGBB read little-endian.
-                picture.pixels.push_back(Little(image, 40 + (y * w + x) * 4, 4));
+                picture.pixels.push_back(ReadLittle(image, 40 + (y * w + x) * 4, 4));
             }
         }
         return picture;
@@ -81,7 +70,7 @@ std::optional<IconPicture> DecodeIconPicture(std::span<const std::uint8_t> image
     const std::size_t colourRow = (w * 4 + 31) / 32 * 4;
     const std::size_t maskRow = (w + 31) / 32 * 4;
     const std::size_t mask = colours + colourRow * w;
-    const std::uint32_t used = Little(image, 32, 4); // palette entries: 0 says all 16
+    const std::uint32_t used = ReadLittle(image, 32, 4); // palette entries: 0 says all 16
     if (bits != 4 || (used != 0 && used != 16) || image.size() < mask + maskRow * w) {
         return std::nullopt;
     }
@@ -90,8 +79,8 @@ std::optional<IconPicture> DecodeIconPicture(std::span<const std::uint8_t> image
             const bool clear = ((image[mask + y * maskRow + x / 8] << (x % 8)) & 0x80) != 0;
             const std::uint8_t pair = image[colours + y * colourRow + x / 2];
             const unsigned index = x % 2 == 0 ? unsigned{pair} >> 4 : unsigned{pair} & 15u;
-            picture.pixels.push_back(clear ? 0u
-                                           : 0xFF000000u | Little(image, palette + 4 * index, 3));
+            picture.pixels.push_back(
+                clear ? 0u : 0xFF000000u | ReadLittle(image, palette + 4 * index, 3));
         }
     }
     return picture;
@@ -110,11 +99,11 @@ std::vector<std::uint32_t> IconProperty() {
     }
     std::vector<IconPicture> pictures;
     const std::span<const std::uint8_t> bytes = file->bytes;
-    const std::uint32_t count = Little(bytes, 4, 2);
+    const std::uint32_t count = ReadLittle(bytes, 4, 2);
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 16 * std::size_t{i};
-        const std::uint32_t size = Little(bytes, entry + 8, 4);
-        const std::uint32_t offset = Little(bytes, entry + 12, 4);
+        const std::uint32_t size = ReadLittle(bytes, entry + 8, 4);
+        const std::uint32_t offset = ReadLittle(bytes, entry + 12, 4);
         if (offset > bytes.size() || size > bytes.size() - offset) {
             continue;
         }

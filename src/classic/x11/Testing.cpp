@@ -1,12 +1,10 @@
 // The test helpers on X: button events handed to the form's window as the server delivers them,
 // each with a time on a clock of their own (a press after another press, or its double-click),
-// the client area from the composed picture after a repaint, the path the pictures take.
+// and the path the pictures take.
 #include "classic/Testing.h"
 
 #include "classic/soft/Testing.h"
 #include "classic/x11/FormWindow.h"
-
-#include <cmath>
 
 namespace classic::testing {
 
@@ -31,16 +29,13 @@ xcb_button_t ButtonOf(Button button) {
 // Hands the window a press or a release of `button` in the middle of client pixel (x, y).
 void Send(TForm& form, std::uint8_t type, Button button, int x, int y, xcb_timestamp_t time) {
     FormWindow& widget = WidgetOf(form);
-    const auto device = [&widget](int v) {
-        return static_cast<std::int16_t>(std::floor((v + 0.5) * widget.Scale()));
-    };
     xcb_button_press_event_t event{};
     event.response_type = type;
     event.detail = ButtonOf(button);
     event.time = time;
     event.event = widget.Id();
-    event.event_x = device(x);
-    event.event_y = device(y);
+    event.event_x = static_cast<std::int16_t>(DevicePoint(widget, x));
+    event.event_y = static_cast<std::int16_t>(DevicePoint(widget, y));
     event.same_screen = 1;
     widget.Handle(reinterpret_cast<const xcb_generic_event_t&>(event));
 }
@@ -63,12 +58,6 @@ void PressAgain(TForm& form, int x, int y, Button button) {
 
 bool UseSharedMemory(bool wanted) {
     return x11::TheDisplay().UseSharedMemory(wanted);
-}
-
-Pixels Grab(const TForm& form) {
-    FormWindow& widget = WidgetOf(form);
-    widget.Repaint();
-    return ClientPixels(form, widget);
 }
 
 } // namespace classic::testing
