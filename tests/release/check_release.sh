@@ -13,7 +13,9 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-command -v file >/dev/null || { echo "FAIL: file is missing (apt-get install file)" >&2; exit 1; }
+for tool in file osslsigncode gpg; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps --release installs it)" >&2; exit 1; }
+done
 version=${folder##*/igra-}
 changelog=$(mktemp)
 trap 'rm -f "$changelog"' EXIT
@@ -35,6 +37,8 @@ declare -A kinds=(
     ["igra-$version-website.zip"]="Zip archive data"
 )
 expected=("${!kinds[@]}" RELEASE-NOTES.md SHA256SUMS THIRD-PARTY-NOTICES.txt)
+signed=false
+[[ -e $folder/SHA256SUMS.asc ]] && signed=true && expected+=(SHA256SUMS.asc)
 diff <(printf '%s\n' "${expected[@]}" | LC_ALL=C sort) <(cd "$folder" && LC_ALL=C ls -A) ||
     fail "the folder does not hold exactly the release's files (< missing, > extra)"
 downloads=()
@@ -63,7 +67,28 @@ for program in "$folder/igra-$version-linux-x64" "$folder/igra-$version-linux-ar
 done
 [[ -s $folder/THIRD-PARTY-NOTICES.txt ]] || fail "THIRD-PARTY-NOTICES.txt is empty"
 (cd "$folder" && sha256sum --quiet -c SHA256SUMS) || fail "a checksum does not pass"
-[[ $(wc -l <"$folder/SHA256SUMS") -eq $((${#expected[@]} - 1)) ]] || fail "SHA256SUMS does not list every other file"
+listed=$((${#expected[@]} - 1))
+$signed && listed=$((listed - 1))
+[[ $(wc -l <"$folder/SHA256SUMS") -eq $listed ]] ||
+    fail "SHA256SUMS does not list every other file (but its own signature)"
+# Signed: both Windows files carry an Authenticode signature, and the notes name the OpenPGP key
+# that made SHA256SUMS.asc. Unsigned: neither carries one, and the notes say so.
+for name in "igra-$version-windows-x64.exe" "igra-$version-windows-x64.msi"; do
+    [[ -f $folder/$name ]] || continue
+    if osslsigncode extract-signature -in "$folder/$name" -out "$changelog.signature" >/dev/null 2>&1; then
+        $signed || fail "$name is signed in a release whose SHA256SUMS is not"
+    else
+        ! $signed || fail "$name is not signed in a signed release"
+    fi
+    rm -f "$changelog.signature"
+done
+if $signed; then
+    issuer=$(gpg --batch --list-packets "$folder/SHA256SUMS.asc" 2>/dev/null | sed -n 's/.*issuer fpr v[0-9] \([0-9A-F]*\).*/\1/p' | head -n 1)
+    [[ -n $issuer ]] || fail "SHA256SUMS.asc names no key"
+    grep -qF "\`$issuer\`" "$folder/RELEASE-NOTES.md" || fail "the release notes do not name the key $issuer that signed SHA256SUMS"
+else
+    grep -qF "These files are not signed" "$folder/RELEASE-NOTES.md" || fail "the release notes do not say that the files are not signed"
+fi
 bash "$here/check_versions.sh" "$changelog" "${downloads[@]}" || fail "a file states another version"
 
 # Every time stamp is the commit's: the files' own, the tarball's members', the packages' (their

@@ -83,56 +83,11 @@ PATH="$scratch/slow:$PATH" "$source_dir/packaging/windows/build-msi.sh" "$build/
     "$exe" "$scratch/first.msi" "The Igra developers" "$build/THIRD-PARTY-NOTICES.txt"
 cmp "$scratch/first.msi" "$scratch/again/$(basename "$msi")" || fail "the installer differs between two builds"
 
-echo "--- a run of the game leaves nothing behind"
+# shellcheck source=tests/windows/wine-checks.sh
+source "$source_dir/tests/windows/wine-checks.sh"
 wine_session_start 96
-probe() { timeout 60 wine "$probe_exe" "$@"; }
-# Stops Wine, so that the registry is written out, and lists the prefix's files and the
-# registry's mentions of the game.
-snapshot() {
-    timeout 60 wineserver -k || true
-    timeout 60 wineserver -w
-    (cd "$WINEPREFIX" && find . -type f ! -name '*.reg' -printf '%p %s\n' | sort) >"$scratch/$1.files"
-    (grep -ic igra "$WINEPREFIX"/*.reg || true) >"$scratch/$1.keys"
-}
-snapshot before
-wine "$exe" &
-game=$!
-probe wait-class IgraForm 30 || fail "the game's window did not show"
-probe key close >/dev/null
-timeout 60 tail --pid="$game" -f /dev/null || fail "the game did not end"
-wait "$game" || fail "the game ended with an error"
-snapshot after
-diff "$scratch/before.files" "$scratch/after.files" || fail "the run changed the prefix's files"
-diff "$scratch/before.keys" "$scratch/after.keys" || fail "the run left a registry entry naming the game"
-
+echo "--- a run of the game leaves nothing behind"
+wine_check_clean_run "$exe" "$probe_exe" "$scratch"
 echo "--- the installer"
-cp "$msi" "$scratch/igra.msi"
-timeout 120 wine msiexec /i "Z:$scratch/igra.msi" /qn || fail "the installer failed"
-local_programs=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/Programs' -print -quit)
-[[ -f $local_programs/Igra/igra.exe ]] || fail "igra.exe not installed in the user's Programs folder"
-cmp "$local_programs/Igra/igra.exe" "$exe" || fail "the installed igra.exe differs"
-cmp "$local_programs/Igra/THIRD-PARTY-NOTICES.txt" "$build/THIRD-PARTY-NOTICES.txt" ||
-    fail "the third-party notices are not installed beside igra.exe"
-shortcut=$(find "$WINEPREFIX/drive_c" -path '*Start Menu/Programs/Igra.lnk' -print -quit)
-[[ -n $shortcut ]] || fail "no Start menu entry Igra"
-# Wine files a per-user product's entry under HKLM, where Windows would use HKCU.
-product=$(msiinfo export "$msi" Property | tr -d '\r' | awk '$1 == "ProductCode" { print $2 }')
-entry="Software\Microsoft\Windows\CurrentVersion\Uninstall\\$product"
-timeout 60 wine reg query "HKLM\\$entry" >"$scratch/uninstall.txt" 2>/dev/null ||
-    timeout 60 wine reg query "HKCU\\$entry" >"$scratch/uninstall.txt" 2>/dev/null || true
-for text in "DisplayName" "DisplayVersion" "$version" "The Igra developers" "https://github.com/igra-game/igra"; do
-    grep -qF "$text" "$scratch/uninstall.txt" || fail "the Installed apps entry lacks $text"
-done
-# Windows shows the entry's icon from the product's icon property (Wine's entry has no icon).
-# (grep reads a substitution: a pipe into grep -q would end msiinfo early, which pipefail counts.)
-grep -q '^ARPPRODUCTICON' <(msiinfo export "$msi" Property) || fail "the installer names no icon for its entry"
-probe open-shortcut "$(winepath -w "$shortcut")" || fail "the Start menu entry could not be opened"
-probe wait-class IgraForm 30 || fail "the Start menu entry did not start the game"
-probe key close >/dev/null
-sleep 1
-timeout 120 wine msiexec /x "Z:$scratch/igra.msi" /qn || fail "uninstalling failed"
-[[ ! -e $local_programs/Igra ]] || fail "the program's folder is left after uninstalling"
-[[ ! -e $shortcut ]] || fail "the Start menu entry is left after uninstalling"
-! timeout 60 wine reg query 'HKCU\Software\Igra' >/dev/null 2>&1 || fail "HKCU\\Software\\Igra is left"
-! timeout 60 wine reg query "HKLM\\$entry" >/dev/null 2>&1 || fail "the Installed apps entry is left"
+wine_check_installer "$msi" "$exe" "$build/THIRD-PARTY-NOTICES.txt" "$version" "$probe_exe" "$scratch"
 echo "PASS"
