@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Signing a release's downloads, sourced by scripts/release: Authenticode for the Windows program
 # and installer (osslsigncode) and an OpenPGP signature of SHA256SUMS (gpg), each dated by a fixed
 # time, so that one key and one commit give the same signed bytes. The keys come from settings
