@@ -62,11 +62,14 @@ signing_prepare() {
     fi
     local tool
     for tool in osslsigncode openssl gpg; do
-        command -v "$tool" >/dev/null || signing_fail "$tool is missing (scripts/install-deps --package installs it)"
+        command -v "$tool" >/dev/null || signing_fail "$tool is missing (scripts/install-deps --release installs it)"
     done
-
-    grep -q -- '-time <unix-time>' <(osslsigncode sign --help 2>&1) ||
-        signing_fail "this osslsigncode cannot set the signing time (-time), so a signature would change with every release: install a newer one (2.9 is in bookworm-backports)"
+    # 2.9 reads the passphrase from standard input (-readpass -), sets the signing time (-time) and
+    # extracts what a signature covers (extract-data); Debian 12's own 2.5 does none of these.
+    local tool_version
+    tool_version=$(osslsigncode --version 2>&1 | sed -n '1s/^osslsigncode \([0-9][0-9.]*\).*/\1/p')
+    [[ -n $tool_version ]] && printf '%s\n' 2.9 "$tool_version" | sort -V -C ||
+        signing_fail "osslsigncode ${tool_version:-of an unknown version} is too old: signing needs 2.9 or later (scripts/install-deps --release installs it, on Debian 12 from bookworm-backports)"
 
     # The passphrase, read once: a descriptor can be read only once.
     if [[ -n ${IGRA_SIGN_PASSFILE:-} ]]; then
@@ -78,6 +81,8 @@ signing_prepare() {
         { true <&"$IGRA_SIGN_PASSFD"; } 2>/dev/null || signing_fail "descriptor $IGRA_SIGN_PASSFD (IGRA_SIGN_PASSFD) is not open"
         IFS= read -r -u "$IGRA_SIGN_PASSFD" signing_passphrase || [[ -n ${signing_passphrase:-} ]] ||
             signing_passphrase=
+        # Closed once read, so that no program the release starts inherits it.
+        eval "exec $IGRA_SIGN_PASSFD<&-"
     fi
 
     # The certificate: from the PKCS#12 file, which the passphrase must open, or as named.
@@ -104,7 +109,7 @@ signing_prepare() {
     signing_openpgp_key=${IGRA_OPENPGP_KEY^^}
     signing_openpgp_key=${signing_openpgp_key// /}
     [[ $signing_openpgp_key =~ ^([0-9A-F]{40}|[0-9A-F]{64})$ ]] ||
-        signing_fail "IGRA_OPENPGP_KEY must be a key's whole fingerprint (40 hexadecimal digits), not $IGRA_OPENPGP_KEY"
+        signing_fail "IGRA_OPENPGP_KEY must be a key's whole fingerprint (40 or 64 hexadecimal digits), not $IGRA_OPENPGP_KEY"
     local listing record
     listing=$(gpg --batch --with-colons --fixed-list-mode --list-secret-keys "$signing_openpgp_key" 2>/dev/null) ||
         signing_fail "the keyring ($(gpgconf --list-dirs homedir)) holds no secret OpenPGP key $signing_openpgp_key (IGRA_OPENPGP_KEY)"
@@ -119,6 +124,24 @@ signing_prepare() {
         signing_fail "the OpenPGP key $signing_openpgp_key expired on $(TZ=UTC date -d "@$expires" '+%-d %B %Y')"
     fi
     [[ $capabilities == *s* ]] || signing_fail "the OpenPGP key $signing_openpgp_key is not a signing key"
+
+    # A trial signature with each key, so that a token's wrong PIN, or an OpenPGP key whose
+    # passphrase the agent cannot give, stop the release now rather than after its builds.
+    local trial
+    trial=$(mktemp -d)
+    printf 'Write-Output "Igra"\r\n' >"$trial/trial.ps1"
+    if ! (signing_authenticode "$trial/trial.ps1" "$trial/signed.ps1" 0 2>"$trial/log"); then
+        tail -n 5 "$trial/log" >&2
+        rm -rf "$trial"
+        signing_fail "a trial Authenticode signature failed: the passphrase or PIN does not open the key"
+    fi
+    if ! gpg --batch --yes -u "$signing_openpgp_key!" --detach-sign -o "$trial/trial.sig" \
+        "$trial/trial.ps1" 2>"$trial/log"; then
+        tail -n 5 "$trial/log" >&2
+        rm -rf "$trial"
+        signing_fail "a trial OpenPGP signature with $signing_openpgp_key failed (its passphrase must be in gpg's agent)"
+    fi
+    rm -rf "$trial"
     signing=true
 }
 
@@ -140,10 +163,12 @@ signing_authenticode() {
     else
         key=(-pkcs11module "$IGRA_SIGN_PKCS11_MODULE" -certs "$IGRA_SIGN_CERT" -key "$IGRA_SIGN_PKCS11_KEY")
     fi
-    [[ -z ${IGRA_SIGN_TIMESTAMP:-} ]] || timestamp=(-ts "$IGRA_SIGN_TIMESTAMP")
+    # A timestamp server is asked over the network: at most two minutes.
+    local limit=()
+    [[ -z ${IGRA_SIGN_TIMESTAMP:-} ]] || timestamp=(-ts "$IGRA_SIGN_TIMESTAMP") limit=(timeout 120)
     rm -f "$out"
     local output
-    output=$(printf '%s\n' "$signing_passphrase" | osslsigncode sign "${key[@]}" -readpass - -h sha256 \
+    output=$(printf '%s\n' "$signing_passphrase" | "${limit[@]}" osslsigncode sign "${key[@]}" -readpass - -h sha256 \
         -n Igra -i https://github.com/igra-game/igra -time "$time" "${timestamp[@]}" \
         -in "$in" -out "$out" 2>&1) || {
         # osslsigncode's own words, which name no passphrase.
@@ -181,7 +206,10 @@ signing_openpgp() {
     local file=$1 time=$2
     ((signing_openpgp_created <= time)) || time=$signing_openpgp_created
     rm -f "$file.asc"
-    gpg --batch --quiet --yes -u "$signing_openpgp_key!" --faked-system-time "$time!" \
-        --armor --detach-sign -o "$file.asc" "$file" 2>/dev/null ||
-        signing_fail "gpg could not sign $(basename "$file") with $signing_openpgp_key (is its passphrase in the agent?)"
+    local output
+    output=$(gpg --batch --quiet --yes -u "$signing_openpgp_key!" --faked-system-time "$time!" \
+        --armor --detach-sign -o "$file.asc" "$file" 2>&1) || {
+        printf '%s\n' "$output" | tail -n 5 >&2
+        signing_fail "gpg could not sign $(basename "$file") with $signing_openpgp_key"
+    }
 }

@@ -1,4 +1,4 @@
-// Tests of the software pictures that the self-drawing sides (Win32, the browser, X) draw with:
+// Tests of the software pictures that every side (Qt, Win32, the browser, X11) draws with:
 // little-endian numbers, BMP decoding, the key-colour cut-out, smooth rescaling, the picture at
 // each scale, the composition of a form (ground, drawing order, transparency, clipping to the
 // area and to the client area), and the areas a window marks, composes and presents.
@@ -265,7 +265,7 @@ TEST_CASE("a control partly outside the client area is clipped, a hidden one not
 
 namespace {
 
-// A window of the self-drawing sides' kind that records the areas it presents.
+// A window of the sides' kind (SoftWindow) that records the areas it presents.
 class Recording final : public classic::SoftWindow {
 public:
     explicit Recording(classic::TForm& form) : SoftWindow(form, 1.0) {}

@@ -1,6 +1,6 @@
 // The seam between the classic layer's shared logic and one window system: what a form and its
 // picture controls ask of the platform. Internal to the classic layer; each side (qt/, win32/,
-// web/, x11/) implements it once, the self-drawing ones (all but qt/) on soft/'s SoftWindow.
+// web/, x11/) implements it once, on soft/'s SoftWindow, which composes the scene for each.
 #pragma once
 
 #include <algorithm>

@@ -77,6 +77,10 @@ for name in "igra-$version-windows-x64.exe" "igra-$version-windows-x64.msi"; do
     [[ -f $folder/$name ]] || continue
     if osslsigncode extract-signature -in "$folder/$name" -out "$changelog.signature" >/dev/null 2>&1; then
         $signed || fail "$name is signed in a release whose SHA256SUMS is not"
+        # The signature's digest is the file's (whoever's certificate it is: that needs its CA).
+        report=$(osslsigncode verify -in "$folder/$name" 2>&1 || true)
+        grep -q 'Calculated message digest' <<<"$report" && ! grep -q 'MISMATCH' <<<"$report" ||
+            fail "$name does not match its signature"
     else
         ! $signed || fail "$name is not signed in a signed release"
     fi
@@ -85,6 +89,11 @@ done
 if $signed; then
     issuer=$(gpg --batch --list-packets "$folder/SHA256SUMS.asc" 2>/dev/null | sed -n 's/.*issuer fpr v[0-9] \([0-9A-F]*\).*/\1/p' | head -n 1)
     [[ -n $issuer ]] || fail "SHA256SUMS.asc names no key"
+    # With the key in the keyring, the signature is checked too.
+    if gpg --batch --list-keys "$issuer" >/dev/null 2>&1; then
+        gpg --batch --verify "$folder/SHA256SUMS.asc" "$folder/SHA256SUMS" 2>/dev/null ||
+            fail "SHA256SUMS.asc is not a good signature of SHA256SUMS by $issuer"
+    fi
     grep -qF "\`$issuer\`" "$folder/RELEASE-NOTES.md" || fail "the release notes do not name the key $issuer that signed SHA256SUMS"
 else
     grep -qF "These files are not signed" "$folder/RELEASE-NOTES.md" || fail "the release notes do not say that the files are not signed"

@@ -38,7 +38,6 @@ mv "$unsigned_final" "$unsigned"
 export GNUPGHOME=$scratch/gnupg
 cleanup() {
     gpgconf --kill all 2>/dev/null || true
-    [[ -n ${WINE_SESSION_DIR:-} ]] && wine_session_stop
     rm -rf "$unsigned_final"
     mv "$unsigned" "$unsigned_final"
     rm -rf "$scratch"
@@ -182,20 +181,20 @@ sed -i '1s/^./0/' "$changed/SHA256SUMS"
 echo "ok: a changed program and a changed SHA256SUMS are refused"
 
 echo "--- the signed program and installer under Wine"
-# shellcheck source=tests/windows/wine-session.sh
-source tests/windows/wine-session.sh
-# shellcheck source=tests/windows/wine-checks.sh
-source tests/windows/wine-checks.sh
-wine_session_start 96
-# The session's own exit trap would replace ours, which also stops the session.
-trap cleanup EXIT
-wine_check_clean_run "$exe" "$probe_exe" "$scratch"
-installer_version=$version
-[[ $installer_version =~ ^[0-9]+\.[0-9]+$ ]] && installer_version+=.0
-wine_check_installer "$msi" "$unsigned/igra-$version-windows-x64.exe" "$clone/build-windows/THIRD-PARTY-NOTICES.txt" \
-    "$installer_version" "$probe_exe" "$scratch"
-wine_session_stop
-unset WINE_SESSION_DIR
+# In a subshell: the Wine session's settings (HOME, DISPLAY, WINEPREFIX...) and its exit trap
+# stay there, away from the second release.
+(
+    # shellcheck source=tests/windows/wine-session.sh
+    source tests/windows/wine-session.sh
+    # shellcheck source=tests/windows/wine-checks.sh
+    source tests/windows/wine-checks.sh
+    wine_session_start 96
+    wine_check_clean_run "$exe" "$probe_exe" "$scratch"
+    installer_version=$version
+    [[ $installer_version =~ ^[0-9]+\.[0-9]+$ ]] && installer_version+=.0
+    wine_check_installer "$msi" "$unsigned/igra-$version-windows-x64.exe" \
+        "$clone/build-windows/THIRD-PARTY-NOTICES.txt" "$installer_version" "$probe_exe" "$scratch"
+)
 echo "ok: the signed program runs; the signed installer installs and uninstalls"
 
 echo "--- the same commit signed again, the passphrase from a descriptor"

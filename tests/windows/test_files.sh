@@ -86,6 +86,8 @@ cmp "$scratch/first.msi" "$scratch/again/$(basename "$msi")" || fail "the instal
 # shellcheck source=tests/windows/wine-checks.sh
 source "$source_dir/tests/windows/wine-checks.sh"
 wine_session_start 96
+# The session's exit trap replaced ours: both now.
+trap 'wine_session_stop; rm -rf "$scratch"' EXIT
 echo "--- a run of the game leaves nothing behind"
 wine_check_clean_run "$exe" "$probe_exe" "$scratch"
 echo "--- the installer"

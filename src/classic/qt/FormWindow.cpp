@@ -86,6 +86,17 @@ void FormWindow::paintEvent(QPaintEvent* event) {
         Rescale(ratio);
         region = rect();
     }
+    // Qt hands a region as bands of rectangles: a hat's old and new place come as several. Where
+    // the rectangle around them all holds little more, it is composed and drawn once instead of
+    // band by band (the same pixels: composition does not depend on the parts it is made in).
+    qint64 inside = 0;
+    for (const QRect& part : region) {
+        inside += qint64{part.width()} * part.height();
+    }
+    const QRect around = region.boundingRect();
+    if (qint64{around.width()} * around.height() * 4 <= inside * 5) {
+        region = around;
+    }
     // Each part that needs it is composed on every device pixel it touches, then drawn from one
     // image of the composed picture (Present): at one device pixel per client pixel a plain copy.
     QPainter painter(this);
@@ -162,11 +173,6 @@ void FormWindow::SetCaption(std::string_view caption) {
 void FormWindow::Mark(const PixelRect& area) {
     // Qt keeps the region to repaint, exposures included, and asks for it in paintEvent.
     update(Holding(area, scale_));
-}
-
-void FormWindow::Repaint() {
-    form_.FlushRepaints();
-    repaint();
 }
 
 void FormWindow::Present(const PixelRect& area) {

@@ -23,8 +23,6 @@ public:
     void ShowCentred() override;
     bool Shown() const override { return isVisible(); }
     void Hide() override { hide(); }
-    // Paints the marked region now.
-    void Repaint() override;
     void Close() override { close(); }
 
     // How many times the window has been painted; lets tests see that repaints happen.

@@ -1,6 +1,6 @@
-// Pictures in memory and the composition of a form's client area from them, for the sides that
-// draw the scene themselves (Win32, the browser and X): decoding, the key-colour cut-out, smooth
-// rescaling and drawing in order. Internal to the classic layer; no window system here.
+// Pictures in memory and the composition of a form's client area from them, for every side (Qt,
+// Win32, the browser and X11), each drawing the scene itself: decoding, the key-colour cut-out,
+// smooth rescaling and drawing in order. Internal to the classic layer; no window system here.
 #pragma once
 
 #include "classic/Window.h"

@@ -1,4 +1,4 @@
-// The shared part of the self-drawing sides' windows: the client size, the composed picture, the
+// The shared part of every side's window: the client size, the composed picture, the
 // areas marked for repainting and their composition.
 #include "classic/soft/SoftWindow.h"
 

@@ -1,5 +1,5 @@
-// What the sides that draw the scene themselves (Win32, the browser, X) share of a form's window:
-// the client size, the scale, the composed picture of the client area, the areas marked for
+// What every side (Qt, Win32, the browser, X11), each drawing the scene itself, shares of a form's
+// window: the client size, the scale, the composed picture of the client area, the areas marked for
 // repainting and their composition, whether the form is shown, the client pixel under a device
 // point, and the test helpers' view of it. Internal to the classic layer.
 #pragma once

@@ -1,6 +1,6 @@
-// The test helpers the self-drawing sides share: clicks and double-clicks made of each side's
-// presses and releases, where a press lands, the client area from the composed picture after a
-// repaint, the embedded pictures as loaded, and work posted to the side's loop. Each side adds
+// The test helpers the Win32, browser and X11 sides share: clicks and double-clicks made of each
+// side's presses and releases, where a press lands, the client area from the composed picture after
+// a repaint, the embedded pictures as loaded, and work posted to the side's loop. Each side adds
 // its input.
 #include "classic/soft/Testing.h"
 

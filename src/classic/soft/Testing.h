@@ -1,4 +1,5 @@
-// The shared part of the self-drawing sides' test helpers. Internal to the classic layer.
+// The shared part of the Win32, browser and X11 sides' test helpers (Qt's use Qt's own test API).
+// Internal to the classic layer.
 #pragma once
 
 #include "classic/Testing.h"
