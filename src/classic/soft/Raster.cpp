@@ -58,7 +58,7 @@ std::vector<Span1D> Spans(int sourceSize, int targetSize) {
             const double fraction = centre - low;
             span.first = std::clamp(low, 0, sourceSize - 1);
             const int high = std::clamp(low + 1, 0, sourceSize - 1);
-            span.weights = {1.0 - fraction};
+            span.weights.assign(1, 1.0 - fraction);
             if (high != span.first) {
                 span.weights.push_back(fraction);
             } else {
