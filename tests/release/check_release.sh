@@ -13,9 +13,11 @@ fail() {
     echo "FAIL: $*" >&2
     failures=$((failures + 1))
 }
-for tool in file osslsigncode gpg; do
-    command -v "$tool" >/dev/null || { echo "FAIL: $tool is missing (scripts/install-deps --release installs it)" >&2; exit 1; }
-done
+# needs TOOL: stops, saying so, unless TOOL is installed.
+needs() {
+    command -v "$1" >/dev/null || { echo "FAIL: $1 is missing (scripts/install-deps --release installs it)" >&2; exit 1; }
+}
+needs file
 version=${folder##*/igra-}
 changelog=$(mktemp)
 trap 'rm -f "$changelog"' EXIT
@@ -75,6 +77,7 @@ $signed && listed=$((listed - 1))
 # that made SHA256SUMS.asc. Unsigned: neither carries one, and the notes say so.
 for name in "igra-$version-windows-x64.exe" "igra-$version-windows-x64.msi"; do
     [[ -f $folder/$name ]] || continue
+    needs osslsigncode
     if osslsigncode extract-signature -in "$folder/$name" -out "$changelog.signature" >/dev/null 2>&1; then
         $signed || fail "$name is signed in a release whose SHA256SUMS is not"
         # The signature's digest is the file's (whoever's certificate it is: that needs its CA).
@@ -87,6 +90,7 @@ for name in "igra-$version-windows-x64.exe" "igra-$version-windows-x64.msi"; do
     rm -f "$changelog.signature"
 done
 if $signed; then
+    needs gpg
     issuer=$(gpg --batch --list-packets "$folder/SHA256SUMS.asc" 2>/dev/null | sed -n 's/.*issuer fpr v[0-9] \([0-9A-F]*\).*/\1/p' | head -n 1)
     [[ -n $issuer ]] || fail "SHA256SUMS.asc names no key"
     # With the key in the keyring, the signature is checked too.
